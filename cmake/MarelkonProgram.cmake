@@ -1,0 +1,26 @@
+set(MARELKON_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# marelkon_program_version(<target> <c++ namespace>)
+#
+# Writes ProgramVersion.h with the version of the current CMake project (the
+# program's project() call) and puts it on the target's include path. The
+# foundation reads the numbers through ProgramIdentity; nothing else keeps a
+# version of its own.
+function(marelkon_program_version target namespace)
+    set(MARELKON_VERSION_NAMESPACE "${namespace}")
+    set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}")
+    configure_file("${MARELKON_CMAKE_DIR}/ProgramVersion.h.in"
+                   "${out_dir}/ProgramVersion.h" @ONLY)
+    target_include_directories(${target} PUBLIC "${out_dir}")
+endfunction()
+
+# marelkon_copy_help(<target> <folder>)
+#
+# Copies the program's German help pages next to the built program, where
+# ShowHelp looks for them.
+function(marelkon_copy_help target folder)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory
+                "${folder}" "$<TARGET_FILE_DIR:${target}>/hilfe"
+        COMMENT "Copying help pages of ${target}")
+endfunction()

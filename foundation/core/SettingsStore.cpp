@@ -1,0 +1,78 @@
+#include "marelkon/SettingsStore.h"
+
+#include "marelkon/ProgramIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace marelkon {
+
+namespace {
+
+const QString kRootName = QStringLiteral("Marelkon Software");
+
+} // namespace
+
+IniSettingsStore::IniSettingsStore(QString folder)
+    : folder_(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
+
+QString IniSettingsStore::DefaultFolder() {
+    const QString redirected = qEnvironmentVariable("MARELKON_SETTINGS_DIR");
+    if (!redirected.isEmpty()) {
+        return redirected;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           kRootName;
+}
+
+QString IniSettingsStore::FilePath(const QString& section) const {
+    return folder_ + u'/' + section + QStringLiteral(".ini");
+}
+
+QString IniSettingsStore::Get(const QString& section, const QString& key,
+                              const QString& defaultText) {
+    if (!QFile::exists(FilePath(section))) {
+        return defaultText; // reading never creates the file
+    }
+    const QSettings settings(FilePath(section), QSettings::IniFormat);
+    const QVariant value = settings.value(key);
+    return value.isValid() ? value.toString() : defaultText;
+}
+
+void IniSettingsStore::Save(const QString& section, const QString& key, const QString& value) {
+    QDir().mkpath(folder_);
+    const QString path = FilePath(section);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(key, value);
+        settings.sync();
+    }
+    // Passwords are stored here, if only scrambled: keep the file to its owner.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+template <>
+SettingsStore* DefaultService<SettingsStore>() {
+    static IniSettingsStore instance;
+    return &instance;
+}
+
+QString GetAppSetting(const QString& key, const QString& defaultText) {
+    return Service<SettingsStore>().Get(CurrentProgram().settingsSection, key, defaultText);
+}
+
+QString GetAppSetting(const QString& key, qint64 defaultNumber) {
+    return GetAppSetting(key, QString::number(defaultNumber));
+}
+
+void SaveAppSetting(const QString& key, const QString& value) {
+    Service<SettingsStore>().Save(CurrentProgram().settingsSection, key, value);
+}
+
+void SaveAppSetting(const QString& key, qint64 number) {
+    SaveAppSetting(key, QString::number(number));
+}
+
+} // namespace marelkon
