@@ -24,3 +24,21 @@ function(marelkon_copy_help target folder)
                 "${folder}" "$<TARGET_FILE_DIR:${target}>/hilfe"
         COMMENT "Copying help pages of ${target}")
 endfunction()
+
+# marelkon_add_program(<target>
+#     SOURCES <files...>
+#     LIBRARIES <targets...>
+#     [HELP <folder with the German help pages>])
+#
+# A program of the suite. Each program gets a folder of its own,
+# <build>/bin/<target>/, so that its help pages lie next to it in "hilfe".
+function(marelkon_add_program target)
+    cmake_parse_arguments(ARG "" "HELP" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin/${target}")
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} marelkon::warnings)
+    if(ARG_HELP)
+        marelkon_copy_help(${target} "${ARG_HELP}")
+    endif()
+endfunction()

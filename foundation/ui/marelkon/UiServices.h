@@ -1,0 +1,15 @@
+// Installs the Qt backends of the seams that need a display: dialogs, shell,
+// clipboard and the network state. Call once after QApplication exists. The
+// restart backend is not among them: only Funkstille installs it. Also loads
+// Qt's German texts.
+#pragma once
+
+namespace marelkon {
+
+void InstallUiServices();
+
+// Loads Qt's German texts for standard buttons and dialogs (part of
+// InstallUiServices; tests that look at button captions call it alone).
+void InstallGermanQtTexts();
+
+} // namespace marelkon

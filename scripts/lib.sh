@@ -1,0 +1,75 @@
+# Shared by run.sh and test.sh: package lists, root access, loud steps.
+# shellcheck shell=bash
+
+set -euo pipefail
+
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# What the build needs.
+BUILD_PACKAGES=(
+    cmake ninja-build g++ pkgconf
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
+)
+# What the programs need at run time besides their libraries.
+RUN_PACKAGES=(
+    qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
+)
+# What the tests and benchmarks need: the real peers and a display for screenshots.
+TEST_PACKAGES=(
+    dovecot-pop3d tinyproxy openssl postgresql python3
+    xvfb xauth x11-apps imagemagick procps
+)
+
+step() {
+    local description="$1"
+    shift
+    printf '\n==> %s\n' "$description"
+    if ! "$@"; then
+        printf '\n*** FAILED: %s\n' "$description" >&2
+        exit 1
+    fi
+}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "This step needs root rights: run as root or install sudo." >&2
+        return 1
+    fi
+}
+
+# Installs the packages that are not installed yet; does nothing when all are.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        echo "All ${#} packages are installed."
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+            --no-install-recommends "${missing[@]}"
+}
+
+# The distribution starts Dovecot, tinyproxy and PostgreSQL as system services
+# when they are installed; the tests start their own on loopback and need
+# none of those.
+stop_system_services() {
+    local service
+    for service in dovecot tinyproxy postgresql; do
+        if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$service" 2>/dev/null; then
+            as_root systemctl stop "$service" || true
+        fi
+    done
+    return 0
+}
