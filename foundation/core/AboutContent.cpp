@@ -21,7 +21,8 @@ AboutLayout FreewareLayout() {
     layout.updateButton = {1140, 5700, 2655, 555};
     layout.mailButton = {6480, 5700, 1575, 555};
     layout.closeButton = {8190, 5700, 1125, 555};
-    layout.updateCaption = QStringLiteral("Auf Marelkon nach neuer &Version dieser Software suchen");
+    layout.updateCaption =
+        QStringLiteral("Auf Marelkon nach neuer &Version dieser Software suchen");
     layout.mailCaption = QStringLiteral("&E-Mail an Marelkon schreiben");
     layout.closeCaption = QStringLiteral("&Fenster schliessen");
     return layout;
@@ -73,11 +74,10 @@ QString AboutCaption(const ProgramIdentity& program) {
 }
 
 QString AboutText(AboutVariant variant, const ProgramIdentity& program, int currentYear) {
-    const QString heading = program.displayName +
-                            VersionText(VersionFlag::kShortForm, program.version) +
-                            QStringLiteral(" –") +
-                            (program.description.isEmpty() ? QString() : QStringLiteral(" ")) +
-                            program.description;
+    const QString heading =
+        program.displayName + VersionText(VersionFlag::kShortForm, program.version) +
+        QStringLiteral(" –") + (program.description.isEmpty() ? QString() : QStringLiteral(" ")) +
+        program.description;
     const QString notice = QStringLiteral("Copyright © 1998-") + QString::number(currentYear) +
                            QStringLiteral(" Marelkon Software. Alle Rechte vorbehalten.");
     const QString closing = QStringLiteral("Verbesserungsvorschläge sind mir immer gern "

@@ -63,7 +63,8 @@ bool RegistryAutostart::EntryExists(const QString& name, bool allUsers, bool onc
     return RegValueExists(AutostartRoot(allUsers), AutostartKeyPath(once), name);
 }
 
-XdgAutostart::XdgAutostart(QString userFolder) : userFolder_(std::move(userFolder)) {
+XdgAutostart::XdgAutostart(QString userFolder)
+    : userFolder_(std::move(userFolder)) {
     if (userFolder_.isEmpty()) {
         userFolder_ = qEnvironmentVariable("MARELKON_AUTOSTART_DIR");
     }
@@ -79,8 +80,7 @@ QString XdgAutostart::EntryFile(const QString& name, bool allUsers, bool once) c
            QStringLiteral(".desktop");
 }
 
-bool XdgAutostart::SetEntry(const QString& name, const QString& command, bool allUsers,
-                            bool once) {
+bool XdgAutostart::SetEntry(const QString& name, const QString& command, bool allUsers, bool once) {
     const QString path = EntryFile(name, allUsers, once);
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;

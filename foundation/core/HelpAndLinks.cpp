@@ -11,9 +11,13 @@
 
 namespace marelkon {
 
-QString MakerWebHost() { return QString::fromUtf8(kMakerWebHost); }
+QString MakerWebHost() {
+    return QString::fromUtf8(kMakerWebHost);
+}
 
-QString MakerSupportAddress() { return QString::fromUtf8(kMakerSupportAddress); }
+QString MakerSupportAddress() {
+    return QString::fromUtf8(kMakerSupportAddress);
+}
 
 QString FindHelpFile(const QString& programFolder) {
     const QString subFolders[] = {QString(), QStringLiteral("hilfe") + PathSeparator()};
@@ -32,7 +36,9 @@ QString FindHelpFile(const QString& programFolder) {
     return {};
 }
 
-QString FindHelpFile() { return FindHelpFile(AppPath()); }
+QString FindHelpFile() {
+    return FindHelpFile(AppPath());
+}
 
 void ShowHelp() {
     const QString path = FindHelpFile();
@@ -44,7 +50,9 @@ void ShowHelp() {
     ShellOpen(path, ShowCommand::kHide);
 }
 
-void OpenMakerSite() { ShellOpen(MakerWebHost(), ShowCommand::kMaximized); }
+void OpenMakerSite() {
+    ShellOpen(MakerWebHost(), ShowCommand::kMaximized);
+}
 
 QString UpdateQueryAddress() {
     const QString query = MakerWebHost() + QStringLiteral("/?find_update&app=%1&ver=%2&win=%3");
@@ -53,15 +61,19 @@ QString UpdateQueryAddress() {
         .toLower();
 }
 
-void CheckForUpdate() { ShellOpen(UpdateQueryAddress(), ShowCommand::kHide); }
+void CheckForUpdate() {
+    ShellOpen(UpdateQueryAddress(), ShowCommand::kHide);
+}
 
 QString MakerMailAddress() {
     return QStringLiteral("mailto:") + MakerSupportAddress() + QStringLiteral("?subject=") +
            QStringLiteral("Ihre Software ") + CurrentProgram().displayName +
-           VersionText(VersionFlag::kShortForm) + QStringLiteral(" unter ") + OperatingSystemName() +
-           u' ' + WindowsVersionText();
+           VersionText(VersionFlag::kShortForm) + QStringLiteral(" unter ") +
+           OperatingSystemName() + u' ' + WindowsVersionText();
 }
 
-void MailToMaker() { ShellOpen(MakerMailAddress(), ShowCommand::kHide); }
+void MailToMaker() {
+    ShellOpen(MakerMailAddress(), ShowCommand::kHide);
+}
 
 } // namespace marelkon

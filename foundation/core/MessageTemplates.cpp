@@ -6,16 +6,15 @@ namespace marelkon {
 
 QString FormatMessage(const QString& messageTemplate, const QString& a1, const QString& a2,
                       const QString& a3, const QString& a4, const QString& a5, const QString& a6,
-                      const QString& a7, const QString& a8, const QString& a9,
-                      const QString& a10) {
+                      const QString& a7, const QString& a8, const QString& a9, const QString& a10) {
     return ExpandEscapes(
         FillPlaceholders(messageTemplate, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
 }
 
 QString FillPlaceholders(const QString& messageTemplate, const QString& a1, const QString& a2,
-                         const QString& a3, const QString& a4, const QString& a5,
-                         const QString& a6, const QString& a7, const QString& a8,
-                         const QString& a9, const QString& a10) {
+                         const QString& a3, const QString& a4, const QString& a5, const QString& a6,
+                         const QString& a7, const QString& a8, const QString& a9,
+                         const QString& a10) {
     const std::array<const QString*, 10> arguments{&a1, &a2, &a3, &a4, &a5,
                                                    &a6, &a7, &a8, &a9, &a10};
     QString text = messageTemplate;

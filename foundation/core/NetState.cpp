@@ -8,15 +8,21 @@ NetState* DefaultService<NetState>() {
     return &instance;
 }
 
-bool IsNetConnectOnline() { return Service<NetState>().IsOnline(); }
+bool IsNetConnectOnline() {
+    return Service<NetState>().IsOnline();
+}
 
-bool IsNetConnectViaModem() { return Service<NetState>().IsViaModem(); }
+bool IsNetConnectViaModem() {
+    return Service<NetState>().IsViaModem();
+}
 
 bool DialInternet(quint32 flags, bool force) {
     const quint32 dialFlags = force ? (flags | AutodialFlag::kFailIfSecurityCheck) : 0u;
     return Service<NetState>().Autodial(dialFlags);
 }
 
-bool HangUpInternet() { return Service<NetState>().AutodialHangup(); }
+bool HangUpInternet() {
+    return Service<NetState>().AutodialHangup();
+}
 
 } // namespace marelkon

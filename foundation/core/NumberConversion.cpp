@@ -9,7 +9,9 @@ namespace marelkon {
 
 namespace {
 
-bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsDigit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
 
 } // namespace
 

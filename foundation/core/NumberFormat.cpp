@@ -46,8 +46,12 @@ qint32 ClampLong(qint32 value, qint32 low, qint32 high, qint32 fallback) {
     return (value >= low && value <= high) ? value : fallback;
 }
 
-void IncLong(qint32& counter) { ++counter; }
+void IncLong(qint32& counter) {
+    ++counter;
+}
 
-void DecLong(qint32& counter) { --counter; }
+void DecLong(qint32& counter) {
+    --counter;
+}
 
 } // namespace marelkon

@@ -45,10 +45,16 @@ QString WindowsVersionText(quint32 packed) {
         .arg(packed & 0xFFFF);
 }
 
-QString WindowsVersionText() { return WindowsVersionText(GetWindowsVersion()); }
+QString WindowsVersionText() {
+    return WindowsVersionText(GetWindowsVersion());
+}
 
-QString OperatingSystemName() { return Service<OsVersion>().Name(); }
+QString OperatingSystemName() {
+    return Service<OsVersion>().Name();
+}
 
-bool IsWinNT() { return Service<OsVersion>().Platform() == PlatformId::kWindowsNt; }
+bool IsWinNT() {
+    return Service<OsVersion>().Platform() == PlatformId::kWindowsNt;
+}
 
 } // namespace marelkon

@@ -11,8 +11,12 @@ ProgramIdentity& Current() {
 
 } // namespace
 
-void SetProgramIdentity(const ProgramIdentity& identity) { Current() = identity; }
+void SetProgramIdentity(const ProgramIdentity& identity) {
+    Current() = identity;
+}
 
-const ProgramIdentity& CurrentProgram() { return Current(); }
+const ProgramIdentity& CurrentProgram() {
+    return Current();
+}
 
 } // namespace marelkon

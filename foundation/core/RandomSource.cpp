@@ -15,14 +15,17 @@ std::mt19937::result_type SecondsSinceMidnight() {
 
 } // namespace
 
-ClockSeededRandom::ClockSeededRandom() : engine_(SecondsSinceMidnight()) {}
+ClockSeededRandom::ClockSeededRandom()
+    : engine_(SecondsSinceMidnight()) {}
 
 double ClockSeededRandom::Next() {
     // 32 random bits scaled into [0, 1); never reaches 1.
     return static_cast<double>(engine_()) / 4294967296.0;
 }
 
-void ClockSeededRandom::ReseedFromClock() { engine_.seed(SecondsSinceMidnight()); }
+void ClockSeededRandom::ReseedFromClock() {
+    engine_.seed(SecondsSinceMidnight());
+}
 
 template <>
 RandomSource* DefaultService<RandomSource>() {

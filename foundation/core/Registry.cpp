@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <QtEndian>
 
 namespace marelkon {
@@ -82,7 +81,8 @@ QByteArray RawData(const RegistryValue& value) {
 
 } // namespace
 
-FileRegistry::FileRegistry(QString folder) : folder_(std::move(folder)) {}
+FileRegistry::FileRegistry(QString folder)
+    : folder_(std::move(folder)) {}
 
 QString FileRegistry::HiveFile(RegistryRoot root) const {
     const QString folder = folder_.isEmpty() ? DefaultFolder(root) : folder_;
@@ -192,8 +192,7 @@ bool RegWriteValue(RegistryRoot root, const QString& subKey, const QString& name
     return Service<Registry>().WriteValue(root, subKey, name, value);
 }
 
-bool RegWriteDword(RegistryRoot root, const QString& subKey, const QString& name,
-                   quint32 number) {
+bool RegWriteDword(RegistryRoot root, const QString& subKey, const QString& name, quint32 number) {
     RegistryValue value;
     value.type = RegistryType::kDword;
     value.dword = number;

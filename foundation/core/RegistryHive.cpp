@@ -47,9 +47,10 @@ std::optional<QString> ReadQuoted(const QString& line, qsizetype& pos) {
         }
         if (ch == u'\\' && i + 1 < line.size()) {
             const QChar next = line[++i];
-            out += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r')
-                                             : next == u'0' ? QChar(u'\0')
-                                                            : next;
+            out += next == u'n'   ? QChar(u'\n')
+                   : next == u'r' ? QChar(u'\r')
+                   : next == u'0' ? QChar(u'\0')
+                                  : next;
         } else {
             out += ch;
         }
@@ -106,7 +107,9 @@ QString SerializeValue(const RegistryValue& value) {
 std::optional<RegistryValue> ParseValue(const QString& line, qsizetype pos) {
     RegistryValue value;
     const QStringView rest = QStringView(line).mid(pos);
-    const auto quotedAt = [&](qsizetype at) { return ReadQuoted(line, at); };
+    const auto quotedAt = [&](qsizetype at) {
+        return ReadQuoted(line, at);
+    };
     if (rest.startsWith(u'"')) {
         const auto text = quotedAt(pos);
         if (!text) {
@@ -266,8 +269,7 @@ bool RegistryHive::KeyExists(const QString& subKey) const {
     return false;
 }
 
-std::optional<RegistryValue> RegistryHive::Value(const QString& subKey,
-                                                 const QString& name) const {
+std::optional<RegistryValue> RegistryHive::Value(const QString& subKey, const QString& name) const {
     const Key* key = FindKey(NormalizedKey(subKey));
     if (key == nullptr) {
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "marelkon/Scrambler.h"
 
-#include "marelkon/NumberFormat.h"
 #include "marelkon/NumberConversion.h"
+#include "marelkon/NumberFormat.h"
 #include "marelkon/RandomSource.h"
 #include "marelkon/Windows1252.h"
 

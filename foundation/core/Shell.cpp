@@ -9,8 +9,8 @@ Shell* DefaultService<Shell>() {
 }
 
 void ShellOpen(const QString& target, int showCommand) {
-    Service<Shell>().Open(target, showCommand == ShowCommand::kHide ? ShowCommand::kNormal
-                                                                   : showCommand);
+    Service<Shell>().Open(target,
+                          showCommand == ShowCommand::kHide ? ShowCommand::kNormal : showCommand);
 }
 
 } // namespace marelkon

@@ -25,6 +25,8 @@ QString VersionText(int flags, const ProgramVersion& version) {
     }
 }
 
-QString VersionText(int flags) { return VersionText(flags, CurrentProgram().version); }
+QString VersionText(int flags) {
+    return VersionText(flags, CurrentProgram().version);
+}
 
 } // namespace marelkon

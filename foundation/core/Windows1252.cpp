@@ -79,7 +79,8 @@ QString CharactersOutsideWindows1252(QStringView text) {
     QString outside;
     const QList<uint> codePoints = text.toUcs4();
     for (const uint cp : codePoints) {
-        const bool representable = cp <= 0xFFFF && Windows1252Code(QChar(static_cast<char16_t>(cp))) >= 0;
+        const bool representable =
+            cp <= 0xFFFF && Windows1252Code(QChar(static_cast<char16_t>(cp))) >= 0;
         if (representable) {
             continue;
         }

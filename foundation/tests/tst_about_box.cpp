@@ -17,8 +17,10 @@ using namespace marelkon;
 namespace {
 
 ProgramIdentity Kontoblick() {
-    return {QStringLiteral("Kontoblick"), QStringLiteral("Kontoblick"),
-            QStringLiteral("Komplette eMail-Pflege ohne Download"), {3, 10, 0}};
+    return {QStringLiteral("Kontoblick"),
+            QStringLiteral("Kontoblick"),
+            QStringLiteral("Komplette eMail-Pflege ohne Download"),
+            {3, 10, 0}};
 }
 
 } // namespace
@@ -27,22 +29,26 @@ class AboutBoxTest : public QObject {
     Q_OBJECT
 private slots:
     void textParagraphs() {
-        const ProgramIdentity funkstille{QStringLiteral("Funkstille"), QString(),
-                                         QStringLiteral("Verhindert Popups über den Windows-Net-Nachrichtendienst"),
-                                         {1, 0, 112}};
+        const ProgramIdentity funkstille{
+            QStringLiteral("Funkstille"),
+            QString(),
+            QStringLiteral("Verhindert Popups über den Windows-Net-Nachrichtendienst"),
+            {1, 0, 112}};
         const QStringList paragraphs =
             AboutText(AboutVariant::Freeware, funkstille, 2031).split(QStringLiteral("\r\r"));
         QCOMPARE(paragraphs.size(), 4);
         QCOMPARE(paragraphs[0], QStringLiteral("Funkstille (V1.0a) – Verhindert Popups über den "
                                                "Windows-Net-Nachrichtendienst"));
         QVERIFY(paragraphs[1].contains(QStringLiteral("-2031 ")));
-        QVERIFY(paragraphs[3].startsWith(QStringLiteral(
-            "Verbesserungsvorschläge sind mir immer gern willkommen. Weitere interessante Tools und "
-            "Infos finden Sie auf meiner Web-Site unter ")));
+        QVERIFY(paragraphs[3].startsWith(
+            QStringLiteral("Verbesserungsvorschläge sind mir immer gern willkommen. Weitere "
+                           "interessante Tools und "
+                           "Infos finden Sie auf meiner Web-Site unter ")));
         QVERIFY(paragraphs[3].endsWith(MakerWebHost().toUpper()));
         QVERIFY(!AboutText(AboutVariant::Freeware, funkstille, 2031).contains(u'\n'));
         const ProgramIdentity bare{QStringLiteral("X"), QString(), QString(), {1, 2, 3}};
-        QVERIFY(AboutText(AboutVariant::Freeware, bare, 2031).startsWith(QStringLiteral("X (V1.2) –\r")));
+        QVERIFY(AboutText(AboutVariant::Freeware, bare, 2031)
+                    .startsWith(QStringLiteral("X (V1.2) –\r")));
         QVERIFY(AboutText(AboutVariant::SpecialTarnpost, bare, 2031) !=
                 AboutText(AboutVariant::Freeware, bare, 2031));
     }
@@ -51,7 +57,8 @@ private slots:
         testing::TestSandbox sandbox(Kontoblick());
         AboutBox box(AboutVariant::Freeware, QSize(1024, 768));
         QCOMPARE(box.windowTitle(), QStringLiteral("Info über Kontoblick"));
-        QVERIFY(box.Text().startsWith(QStringLiteral("Kontoblick (V3.10) – Komplette eMail-Pflege ohne Download\r\r")));
+        QVERIFY(box.Text().startsWith(
+            QStringLiteral("Kontoblick (V3.10) – Komplette eMail-Pflege ohne Download\r\r")));
         QVERIFY(box.Text().contains(QString::number(QDate::currentDate().year())));
         auto* label = box.findChild<QLabel*>(QStringLiteral("Label0"));
         QVERIFY(label != nullptr);
@@ -63,9 +70,11 @@ private slots:
             QVERIFY(button != nullptr);
             captions += button->text();
         }
-        QCOMPARE(captions, (QStringList{QStringLiteral("Auf Marelkon nach neuer &Version dieser Software suchen"),
-                                        QStringLiteral("&E-Mail an Marelkon schreiben"),
-                                        QStringLiteral("&Fenster schliessen")}));
+        QCOMPARE(
+            captions,
+            (QStringList{QStringLiteral("Auf Marelkon nach neuer &Version dieser Software suchen"),
+                         QStringLiteral("&E-Mail an Marelkon schreiben"),
+                         QStringLiteral("&Fenster schliessen")}));
         QVERIFY(!box.findChild<QWidget*>(QStringLiteral("Image1"))->accessibleName().isEmpty());
     }
 

@@ -53,8 +53,10 @@ private slots:
         testing::TestSandbox sandbox;
         RegistryAutostart registryAutostart;
         ScopedService<Autostart> scope(registryAutostart);
-        QVERIFY(SetAutostartEntry(QStringLiteral("TarnP@st"), QStringLiteral("x /AUTOSTART"), false, false));
-        QCOMPARE(RegReadString(RegistryRoot::CurrentUser, AutostartKeyPath(false), QStringLiteral("TarnP@st")),
+        QVERIFY(SetAutostartEntry(QStringLiteral("TarnP@st"), QStringLiteral("x /AUTOSTART"), false,
+                                  false));
+        QCOMPARE(RegReadString(RegistryRoot::CurrentUser, AutostartKeyPath(false),
+                               QStringLiteral("TarnP@st")),
                  QStringLiteral("x /AUTOSTART"));
         QVERIFY(AutostartEntryExists(QStringLiteral("TarnP@st"), false, false));
         QVERIFY(!AutostartEntryExists(QStringLiteral("TarnP@st"), false, true));
@@ -64,27 +66,33 @@ private slots:
 
     void desktopEntryQuotesThePath() {
         testing::TestSandbox sandbox;
-        const QString command =
-            QuotedCommandArgument(QStringLiteral("/opt/Mein Ordner/tarnpost")) + QStringLiteral(" /AUTOSTART");
+        const QString command = QuotedCommandArgument(QStringLiteral("/opt/Mein Ordner/tarnpost")) +
+                                QStringLiteral(" /AUTOSTART");
         QCOMPARE(command, QStringLiteral("\"/opt/Mein Ordner/tarnpost\" /AUTOSTART"));
         QVERIFY(SetAutostartEntry(QStringLiteral("TarnP@st"), command, false, false));
         const QString entry =
             ReadFile(sandbox.AutostartFolder().EntryFile(QStringLiteral("TarnP@st"), false, false));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
-        QVERIFY(entry.contains(QStringLiteral("\nExec=\"/opt/Mein Ordner/tarnpost\" /AUTOSTART\n")));
+        QVERIFY(
+            entry.contains(QStringLiteral("\nExec=\"/opt/Mein Ordner/tarnpost\" /AUTOSTART\n")));
         QVERIFY(entry.contains(QStringLiteral("\nName=TarnP@st\n")));
         QVERIFY(DeleteAutostartEntry(QStringLiteral("TarnP@st"), false, false));
-        QVERIFY(DeleteAutostartEntry(QStringLiteral("TarnP@st"), false, false)); // silent when absent
+        QVERIFY(
+            DeleteAutostartEntry(QStringLiteral("TarnP@st"), false, false)); // silent when absent
         QVERIFY(!AutostartEntryExists(QStringLiteral("TarnP@st"), false, false));
     }
 
     void quoting_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "/usr/bin/tarnpost" << "/usr/bin/tarnpost";
-        QTest::newRow("blank") << "/a b/t" << "\"/a b/t\"";
-        QTest::newRow("dollar and quote") << "/a$b\"c" << "\"/a\\$b\\\"c\"";
-        QTest::newRow("backslash") << "C:\\Pro gramme\\t.exe" << "\"C:\\\\Pro gramme\\\\t.exe\"";
+        QTest::newRow("plain") << "/usr/bin/tarnpost"
+                               << "/usr/bin/tarnpost";
+        QTest::newRow("blank") << "/a b/t"
+                               << "\"/a b/t\"";
+        QTest::newRow("dollar and quote") << "/a$b\"c"
+                                          << "\"/a\\$b\\\"c\"";
+        QTest::newRow("backslash") << "C:\\Pro gramme\\t.exe"
+                                   << "\"C:\\\\Pro gramme\\\\t.exe\"";
     }
     void quoting() {
         QFETCH(QString, path);
@@ -100,8 +108,9 @@ private slots:
         QCOMPARE(box.value, 1);
         QCOMPARE(box.tag, QStringLiteral("OK"));
         // Loading the options never rewrites an existing entry.
-        QVERIFY(ReadFile(sandbox.AutostartFolder().EntryFile(QStringLiteral("TarnP@st"), false, false))
-                    .contains(QStringLiteral("Exec=old command")));
+        QVERIFY(
+            ReadFile(sandbox.AutostartFolder().EntryFile(QStringLiteral("TarnP@st"), false, false))
+                .contains(QStringLiteral("Exec=old command")));
     }
 
     void clicksWriteAndDeleteOnlyOnceSet() {
@@ -113,8 +122,9 @@ private slots:
         InitAutostartBox(box);
         QCOMPARE(box.value, 0);
         box.SetValue(1);
-        QVERIFY(ReadFile(sandbox.AutostartFolder().EntryFile(QStringLiteral("TarnP@st"), false, false))
-                    .contains(QStringLiteral("Exec=") + AutostartCommand()));
+        QVERIFY(
+            ReadFile(sandbox.AutostartFolder().EntryFile(QStringLiteral("TarnP@st"), false, false))
+                .contains(QStringLiteral("Exec=") + AutostartCommand()));
         QVERIFY(AutostartCommand().endsWith(QStringLiteral(" /AUTOSTART")));
         box.SetValue(0);
         QVERIFY(!AutostartEntryExists(QStringLiteral("TarnP@st"), false, false));

@@ -32,10 +32,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("program folder wins over sub-folder")
             << QStringList{"index.htm", "hilfe/index.htm"} << "index.htm";
-        QTest::newRow("only the eighth candidate") << QStringList{"hilfe/hilfe.html"} << "hilfe/hilfe.html";
+        QTest::newRow("only the eighth candidate")
+            << QStringList{"hilfe/hilfe.html"} << "hilfe/hilfe.html";
         QTest::newRow("htm before html") << QStringList{"hilfe.html", "hilfe.htm"} << "hilfe.htm";
-        QTest::newRow("index before hilfe") << QStringList{"hilfe/hilfe.htm", "hilfe/index.html"}
-                                            << "hilfe/index.html";
+        QTest::newRow("index before hilfe")
+            << QStringList{"hilfe/hilfe.htm", "hilfe/index.html"} << "hilfe/index.html";
         QTest::newRow("none") << QStringList{"readme.txt"} << "";
     }
     void helpCandidatesInOrder() {
@@ -85,9 +86,10 @@ private slots:
         QCOMPARE(shell.opened.last().showCommand, 1);
         SetProgramIdentity({QStringLiteral("TarnP@st"), QString(), QString(), {3, 2, 37}});
         MailToMaker();
-        QCOMPARE(shell.opened.last().target,
-                 QStringLiteral("mailto:") + MakerSupportAddress() +
-                     QStringLiteral("?subject=Ihre Software TarnP@st (V3.2) unter Windows 5.1.2600"));
+        QCOMPARE(
+            shell.opened.last().target,
+            QStringLiteral("mailto:") + MakerSupportAddress() +
+                QStringLiteral("?subject=Ihre Software TarnP@st (V3.2) unter Windows 5.1.2600"));
         OpenMakerSite();
         QCOMPARE(shell.opened.last().target, MakerWebHost());
         QCOMPARE(shell.opened.last().showCommand, 3);

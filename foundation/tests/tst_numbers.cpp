@@ -94,8 +94,8 @@ private slots:
         QTest::newRow("megabytes") << 3.0 * 1048576 << 1 << false << "3 MB";
         QTest::newRow("gigabytes") << 1.25 * 1073741824 << 2 << false << "1,25 GB";
         QTest::newRow("terabytes") << 2.0 * 1099511627776.0 << 0 << false << "2 TB";
-        QTest::newRow("no group separator") << 1023.0 * 1024 * 1024 * 1024 * 1024 << 0 << false
-                                            << "1023 TB";
+        QTest::newRow("no group separator")
+            << 1023.0 * 1024 * 1024 * 1024 * 1024 << 0 << false << "1023 TB";
     }
     void formatByteSize() {
         QFETCH(double, bytes);
@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(LeadingDigitsValue(u"12ab"), 12);
         QCOMPARE(LeadingDigitsValue(u"-1"), 0);
         QCOMPARE(LeadingDigitsValue(u" 1"), 0);
-        QCOMPARE(LeadingDigitsValue(u"99999999999999999999999"), std::numeric_limits<qint64>::max());
+        QCOMPARE(LeadingDigitsValue(u"99999999999999999999999"),
+                 std::numeric_limits<qint64>::max());
     }
 
     void randomDigits() {

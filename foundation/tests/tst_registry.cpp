@@ -38,7 +38,8 @@ private slots:
         QVERIFY(RegWriteDword(kHklm, kMessenger, QStringLiteral("Start"), 4));
         QVERIFY(RegKeyExists(kHklm, kMessenger));
         QVERIFY(RegKeyExists(kHklm, QStringLiteral("SYSTEM\\CurrentControlSet")));
-        QVERIFY(RegKeyExists(kHklm, QStringLiteral("system\\currentcontrolset\\services\\MESSENGER")));
+        QVERIFY(
+            RegKeyExists(kHklm, QStringLiteral("system\\currentcontrolset\\services\\MESSENGER")));
         QCOMPARE(RegReadDword(kHklm, kMessenger, QStringLiteral("start")), 4u);
         QVERIFY(!RegKeyExists(kHkcu, kMessenger)); // roots are separate
         QVERIFY(RegWriteDword(kHklm, kMessenger, QStringLiteral("Start"), 2));
@@ -49,12 +50,15 @@ private slots:
         testing::TestSandbox sandbox;
         const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
         const QString command = QStringLiteral("\"/opt/Mein Ordner/tarnpost\" /AUTOSTART; ä €\n");
-        QVERIFY(RegWriteValue(kHkcu, key, QStringLiteral("TarnP@st"), command, RegistryType::kString));
+        QVERIFY(
+            RegWriteValue(kHkcu, key, QStringLiteral("TarnP@st"), command, RegistryType::kString));
         QCOMPARE(RegReadString(kHkcu, key, QStringLiteral("TarnP@st")), command);
         QVERIFY(RegWriteValue(kHkcu, key, QStringLiteral("Liste"), QString::fromUtf16(u"a\0b\0", 4),
                               RegistryType::kMultiString));
-        QCOMPARE(RegReadString(kHkcu, key, QStringLiteral("Liste")), QString::fromUtf16(u"a\0b\0", 4));
-        QVERIFY(RegWriteValue(kHkcu, key, QString(), QStringLiteral("%HOME%"), RegistryType::kExpandString));
+        QCOMPARE(RegReadString(kHkcu, key, QStringLiteral("Liste")),
+                 QString::fromUtf16(u"a\0b\0", 4));
+        QVERIFY(RegWriteValue(kHkcu, key, QString(), QStringLiteral("%HOME%"),
+                              RegistryType::kExpandString));
         QCOMPARE(RegReadString(kHkcu, key, QString()), QStringLiteral("%HOME%"));
         QVERIFY(RegDeleteValue(kHkcu, key, QStringLiteral("tarnp@st")));
         QVERIFY(!RegValueExists(kHkcu, key, QStringLiteral("TarnP@st")));
@@ -102,7 +106,8 @@ private slots:
         testing::TestSandbox sandbox;
         QVERIFY(RegWriteDword(kHklm, kMessenger, QStringLiteral("Start"), 2));
         const QString hive = sandbox.RegistryFiles().HiveFile(kHklm);
-        QVERIFY(QFile::setPermissions(hive, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(hive, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(!RegWriteDword(kHklm, kMessenger, QStringLiteral("Start"), 4));
         QVERIFY(!RegDeleteValue(kHklm, kMessenger, QStringLiteral("Start")));
         QCOMPARE(RegReadDword(kHklm, kMessenger, QStringLiteral("Start")), 2u);

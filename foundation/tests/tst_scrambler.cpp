@@ -33,7 +33,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
         QTest::newRow("sharp s") << QStringLiteral("ß");
-        QTest::newRow("20 characters, shift 0 at 8 and 16") << QStringLiteral("Passwort-mit-20-Zch!");
+        QTest::newRow("20 characters, shift 0 at 8 and 16")
+            << QStringLiteral("Passwort-mit-20-Zch!");
         QTest::newRow("every code") << [] {
             QString all;
             for (int code = 0; code < 256; ++code) {

@@ -75,12 +75,18 @@ private slots:
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("restored");
         QTest::newRow("first start") << QString() << QString() << false;
-        QTest::newRow("inside the screen") << "1200" << "2400" << true;
-        QTest::newRow("top edge") << "0" << "2400" << false;
-        QTest::newRow("left exactly the screen width") << "1200" << "15360" << false;
-        QTest::newRow("just inside") << "11519" << "15359" << true;
-        QTest::newRow("minimised") << "-48000" << "-48000" << false;
-        QTest::newRow("fraction rounds half to even") << "0.5" << "2400" << false;
+        QTest::newRow("inside the screen") << "1200"
+                                           << "2400" << true;
+        QTest::newRow("top edge") << "0"
+                                  << "2400" << false;
+        QTest::newRow("left exactly the screen width") << "1200"
+                                                       << "15360" << false;
+        QTest::newRow("just inside") << "11519"
+                                     << "15359" << true;
+        QTest::newRow("minimised") << "-48000"
+                                   << "-48000" << false;
+        QTest::newRow("fraction rounds half to even") << "0.5"
+                                                      << "2400" << false;
     }
     void restoreWindowPosition() {
         QFETCH(QString, top);

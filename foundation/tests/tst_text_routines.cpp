@@ -25,20 +25,26 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
         QTest::newRow("omitted argument disappears")
-            << QStringLiteral("a%1b%2c") << QStringList{QStringLiteral("X")} << QStringLiteral("aXbc");
+            << QStringLiteral("a%1b%2c") << QStringList{QStringLiteral("X")}
+            << QStringLiteral("aXbc");
         QTest::newRow("%10 is %1 followed by 0")
             << QStringLiteral("[%10]")
-            << QStringList{QStringLiteral("one"), {}, {}, {}, {}, {}, {}, {}, {}, QStringLiteral("ten")}
+            << QStringList{QStringLiteral("one"), {}, {}, {}, {}, {}, {}, {}, {},
+                           QStringLiteral("ten")}
             << QStringLiteral("[one0]");
         QTest::newRow("argument text is subject to later steps")
-            << QStringLiteral("%1") << QStringList{QStringLiteral("<%3>"), {}, QStringLiteral("three")}
+            << QStringLiteral("%1")
+            << QStringList{QStringLiteral("<%3>"), {}, QStringLiteral("three")}
             << QStringLiteral("<three>");
         QTest::newRow("argument text is not rescanned in its own step")
-            << QStringLiteral("%1 %1") << QStringList{QStringLiteral("%1")} << QStringLiteral("%1 %1");
-        QTest::newRow("every occurrence") << QStringLiteral("%2-%2") << QStringList{{}, QStringLiteral("z")}
-                                          << QStringLiteral("z-z");
+            << QStringLiteral("%1 %1") << QStringList{QStringLiteral("%1")}
+            << QStringLiteral("%1 %1");
+        QTest::newRow("every occurrence")
+            << QStringLiteral("%2-%2") << QStringList{{}, QStringLiteral("z")}
+            << QStringLiteral("z-z");
         QTest::newRow("no escapes expanded")
-            << QStringLiteral("\\n%1") << QStringList{QStringLiteral("x")} << QStringLiteral("\\nx");
+            << QStringLiteral("\\n%1") << QStringList{QStringLiteral("x")}
+            << QStringLiteral("\\nx");
     }
     void fillPlaceholders() {
         QFETCH(QString, messageTemplate);
@@ -59,10 +65,10 @@ private slots:
         QTest::newRow("trailing backslash") << QStringLiteral("end\\") << QStringLiteral("end");
         QTest::newRow("n is CR alone") << QStringLiteral("a\\nb") << QStringLiteral("a\rb");
         QTest::newRow("n l is CR LF") << QStringLiteral("\\n\\l") << QStringLiteral("\r\n");
-        QTest::newRow("upper case letters") << QStringLiteral("\\T\\N\\L\\H")
-                                            << QStringLiteral("\t\r\n\"");
-        QTest::newRow("h is a double quote") << QStringLiteral("\\hzitat\\h")
-                                             << QStringLiteral("\"zitat\"");
+        QTest::newRow("upper case letters")
+            << QStringLiteral("\\T\\N\\L\\H") << QStringLiteral("\t\r\n\"");
+        QTest::newRow("h is a double quote")
+            << QStringLiteral("\\hzitat\\h") << QStringLiteral("\"zitat\"");
     }
     void expandEscapes() {
         QFETCH(QString, text);
@@ -89,7 +95,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("second of three") << "a:b:c" << 2 << ":" << false << "b";
         QTest::newRow("last piece keeps the rest") << "a:b:c" << 1 << ":" << false << "a";
-        QTest::newRow("empty delimiter is a blank, piece missing") << "eins zwei" << 3 << "" << false << "";
+        QTest::newRow("empty delimiter is a blank, piece missing")
+            << "eins zwei" << 3 << "" << false << "";
         QTest::newRow("empty delimiter is a blank") << "eins zwei" << 2 << "" << false << "zwei";
         QTest::newRow("empty text") << "" << 1 << ":" << false << "";
         QTest::newRow("no delimiter in text") << "abc" << 1 << ":" << false << "abc";
@@ -109,7 +116,8 @@ private slots:
     }
 
     void findInList() {
-        const QStringList list{QStringLiteral("Xabcx"), QStringLiteral("abc"), QStringLiteral("ABC")};
+        const QStringList list{QStringLiteral("Xabcx"), QStringLiteral("abc"),
+                               QStringLiteral("ABC")};
         QCOMPARE(FindInList(QStringLiteral("abc"), list, true, false), 0);
         QCOMPARE(FindInList(QStringLiteral("abc"), list, true, true), 1);
         QCOMPARE(FindInList(QStringLiteral("ABC"), list, false, true), 1);

@@ -51,9 +51,9 @@ inline constexpr quint32 kMultiString = 7;  // REG_MULTI_SZ
 
 struct RegistryValue {
     quint32 type = RegistryType::kString;
-    QString text;       // kString, kExpandString; kMultiString: entries joined by NUL
-    quint32 dword = 0;  // kDword
-    QByteArray binary;  // any other type
+    QString text;      // kString, kExpandString; kMultiString: entries joined by NUL
+    quint32 dword = 0; // kDword
+    QByteArray binary; // any other type
 };
 
 class Registry {

@@ -8,8 +8,8 @@
 namespace marelkon {
 
 namespace VersionFlag {
-inline constexpr int kWrapped = 0;      // " (V3.2.37)"
-inline constexpr int kPlain = 1;        // "3.2.37"
+inline constexpr int kWrapped = 0;       // " (V3.2.37)"
+inline constexpr int kPlain = 1;         // "3.2.37"
 inline constexpr int kShortForm = 0x100; // revision as a letter: " (V1.0a)", " (V3.2)"
 } // namespace VersionFlag
 

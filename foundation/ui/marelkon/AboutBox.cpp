@@ -33,9 +33,14 @@ QPushButton* AddButton(QWidget* parent, const QString& caption, const TwipsRect&
 
 } // namespace
 
-AboutBox::AboutBox(AboutVariant variant, std::optional<QSize> screenPixels) : QWidget(nullptr) {
+AboutBox::AboutBox(AboutVariant variant, std::optional<QSize> screenPixels)
+    : QWidget(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QApplication::windowIcon());
+    // The classic small dialog font, so the long button captions fit in two lines.
+    QFont dialogFont(QStringLiteral("Arial"));
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     const AboutLayout& layout = AboutLayoutFor(variant);
     setFixedSize(TwipsToPixels(layout.clientWidth, layout.clientHeight));
 
@@ -56,14 +61,15 @@ AboutBox::AboutBox(AboutVariant variant, std::optional<QSize> screenPixels) : QW
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    PlaceAtTwips(line, {layout.lineLeft, layout.lineY - 15, layout.lineRight - layout.lineLeft, 30});
+    PlaceAtTwips(line,
+                 {layout.lineLeft, layout.lineY - 15, layout.lineRight - layout.lineLeft, 30});
 
-    QPushButton* update = AddButton(this, layout.updateCaption, layout.updateButton,
-                                    QStringLiteral("Btn1"));
-    QPushButton* mail = AddButton(this, layout.mailCaption, layout.mailButton,
-                                  QStringLiteral("Btn0"));
-    QPushButton* close = AddButton(this, layout.closeCaption, layout.closeButton,
-                                   QStringLiteral("Btn3"));
+    QPushButton* update =
+        AddButton(this, layout.updateCaption, layout.updateButton, QStringLiteral("Btn1"));
+    QPushButton* mail =
+        AddButton(this, layout.mailCaption, layout.mailButton, QStringLiteral("Btn0"));
+    QPushButton* close =
+        AddButton(this, layout.closeCaption, layout.closeButton, QStringLiteral("Btn3"));
     connect(update, &QPushButton::clicked, this, [] { CheckForUpdate(); });
     connect(mail, &QPushButton::clicked, this, [] { MailToMaker(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -76,7 +82,9 @@ AboutBox::AboutBox(AboutVariant variant, std::optional<QSize> screenPixels) : QW
     label_->setProperty("programText", text);
 }
 
-QString AboutBox::Text() const { return label_->property("programText").toString(); }
+QString AboutBox::Text() const {
+    return label_->property("programText").toString();
+}
 
 void AboutBox::Place(std::optional<QSize> screenPixels) {
     WidgetPlacement placement(this, screenPixels);

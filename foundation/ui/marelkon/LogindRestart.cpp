@@ -14,10 +14,9 @@ void LogindRestart::ExitWindows(int flags) {
     } else {
         return;
     }
-    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"),
-                           QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"),
-                           QDBusConnection::systemBus());
+    QDBusInterface manager(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
     // The result is not checked, as with the platform call this stands for.
     manager.call(method, true);
 }

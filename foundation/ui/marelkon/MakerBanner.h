@@ -1,17 +1,26 @@
 // The maker's banner (Image1 of every main window and about box): a click
-// opens the maker's web site. SecondBanner is the window's second banner
-// (Image2), which HideSecondImage hides while the window loads.
+// opens the maker's web site. It draws itself to fit any designed size,
+// across or upright, so the lettering never looks squeezed. SecondBanner is
+// the window's second banner (Image2), which HideSecondImage hides while the
+// window loads.
 #pragma once
 
-#include "marelkon/SvgPicture.h"
+#include <QWidget>
 
 namespace marelkon {
 
-class MakerBanner : public SvgPicture {
+class MakerBanner : public QWidget {
     Q_OBJECT
 public:
     enum class Orientation { Horizontal, Upright };
     explicit MakerBanner(Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Orientation orientation_;
 };
 
 // A second banner named "Image2".

@@ -5,8 +5,8 @@
 namespace marelkon {
 
 NetworkInformationState::NetworkInformationState()
-    : haveBackend_(QNetworkInformation::loadBackendByFeatures(
-          QNetworkInformation::Feature::Reachability)) {}
+    : haveBackend_(
+          QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {}
 
 bool NetworkInformationState::IsOnline() {
     if (!haveBackend_ || QNetworkInformation::instance() == nullptr) {

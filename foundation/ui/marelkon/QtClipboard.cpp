@@ -5,8 +5,12 @@
 
 namespace marelkon {
 
-void QtClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+void QtClipboard::Clear() {
+    QGuiApplication::clipboard()->clear();
+}
 
-void QtClipboard::SetText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void QtClipboard::SetText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
 } // namespace marelkon

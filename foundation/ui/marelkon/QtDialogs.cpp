@@ -19,7 +19,8 @@ struct ButtonChoice {
 QList<ButtonChoice> ButtonsFor(int style) {
     switch (style & MessageStyle::kButtonMask) {
     case MessageStyle::kOkCancel:
-        return {{QMessageBox::Ok, MessageAnswer::kOk}, {QMessageBox::Cancel, MessageAnswer::kCancel}};
+        return {{QMessageBox::Ok, MessageAnswer::kOk},
+                {QMessageBox::Cancel, MessageAnswer::kCancel}};
     case MessageStyle::kYesNoCancel:
         return {{QMessageBox::Yes, MessageAnswer::kYes},
                 {QMessageBox::No, MessageAnswer::kNo},
@@ -87,6 +88,8 @@ std::optional<QString> QtDialogs::InputBox(const QString& prompt, const QString&
     return text;
 }
 
-void QtDialogs::Beep() { QApplication::beep(); }
+void QtDialogs::Beep() {
+    QApplication::beep();
+}
 
 } // namespace marelkon

@@ -8,11 +8,14 @@
 namespace marelkon {
 
 SvgPicture::SvgPicture(const QString& resource, const QString& accessibleName, QWidget* parent)
-    : QWidget(parent), renderer_(resource) {
+    : QWidget(parent)
+    , renderer_(resource) {
     setAccessibleName(accessibleName);
 }
 
-QSize SvgPicture::sizeHint() const { return renderer_.defaultSize(); }
+QSize SvgPicture::sizeHint() const {
+    return renderer_.defaultSize();
+}
 
 void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

@@ -22,9 +22,13 @@ double LogicalDpiY() {
     return screen != nullptr ? screen->logicalDotsPerInchY() : kFallbackDpi;
 }
 
-int TwipsToPixelsX(double twips) { return TwipsToPixels(twips, LogicalDpiX()); }
+int TwipsToPixelsX(double twips) {
+    return TwipsToPixels(twips, LogicalDpiX());
+}
 
-int TwipsToPixelsY(double twips) { return TwipsToPixels(twips, LogicalDpiY()); }
+int TwipsToPixelsY(double twips) {
+    return TwipsToPixels(twips, LogicalDpiY());
+}
 
 QRect TwipsToPixels(const TwipsRect& rect) {
     return {TwipsToPixelsX(rect.left), TwipsToPixelsY(rect.top), TwipsToPixelsX(rect.width),

@@ -9,11 +9,16 @@
 namespace marelkon {
 
 WidgetPlacement::WidgetPlacement(QWidget* window, std::optional<QSize> screenPixels)
-    : window_(window), screenPixels_(screenPixels) {}
+    : window_(window)
+    , screenPixels_(screenPixels) {}
 
-double WidgetPlacement::Top() const { return PixelsToTwips(window_->y(), LogicalDpiY()); }
+double WidgetPlacement::Top() const {
+    return PixelsToTwips(window_->y(), LogicalDpiY());
+}
 
-double WidgetPlacement::Left() const { return PixelsToTwips(window_->x(), LogicalDpiX()); }
+double WidgetPlacement::Left() const {
+    return PixelsToTwips(window_->x(), LogicalDpiX());
+}
 
 double WidgetPlacement::Width() const {
     return PixelsToTwips(window_->frameGeometry().width(), LogicalDpiX());
@@ -23,9 +28,13 @@ double WidgetPlacement::Height() const {
     return PixelsToTwips(window_->frameGeometry().height(), LogicalDpiY());
 }
 
-void WidgetPlacement::SetTop(double twips) { window_->move(window_->x(), TwipsToPixelsY(twips)); }
+void WidgetPlacement::SetTop(double twips) {
+    window_->move(window_->x(), TwipsToPixelsY(twips));
+}
 
-void WidgetPlacement::SetLeft(double twips) { window_->move(TwipsToPixelsX(twips), window_->y()); }
+void WidgetPlacement::SetLeft(double twips) {
+    window_->move(TwipsToPixelsX(twips), window_->y());
+}
 
 QSize WidgetPlacement::ScreenPixels() const {
     if (screenPixels_) {

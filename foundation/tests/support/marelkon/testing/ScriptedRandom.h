@@ -11,7 +11,8 @@ namespace marelkon::testing {
 class ScriptedRandom final : public RandomSource {
 public:
     ScriptedRandom() = default;
-    ScriptedRandom(std::initializer_list<double> values) : values_(values) {}
+    ScriptedRandom(std::initializer_list<double> values)
+        : values_(values) {}
     void Queue(double value) { values_.push_back(value); }
     double Next() override {
         if (values_.empty()) {

@@ -17,11 +17,13 @@ namespace marelkon::testing {
 class TestSandbox {
 public:
     explicit TestSandbox(const ProgramIdentity& identity = DefaultIdentity())
-        : settings_(dir_.filePath(QStringLiteral("settings"))),
-          registry_(dir_.filePath(QStringLiteral("registry"))),
-          autostart_(dir_.filePath(QStringLiteral("autostart"))), settingsScope_(settings_),
-          registryScope_(registry_), autostartScope_(autostart_),
-          previousIdentity_(CurrentProgram()) {
+        : settings_(dir_.filePath(QStringLiteral("settings")))
+        , registry_(dir_.filePath(QStringLiteral("registry")))
+        , autostart_(dir_.filePath(QStringLiteral("autostart")))
+        , settingsScope_(settings_)
+        , registryScope_(registry_)
+        , autostartScope_(autostart_)
+        , previousIdentity_(CurrentProgram()) {
         SetProgramIdentity(identity);
     }
     ~TestSandbox() { SetProgramIdentity(previousIdentity_); }
@@ -29,8 +31,10 @@ public:
     TestSandbox& operator=(const TestSandbox&) = delete;
 
     static ProgramIdentity DefaultIdentity() {
-        return {QStringLiteral("TarnP@st"), QStringLiteral("TarnP@st"),
-                QStringLiteral("Die smarte Em@il-Adresse mit aktivem Spam-Schutz"), {3, 2, 37}};
+        return {QStringLiteral("TarnP@st"),
+                QStringLiteral("TarnP@st"),
+                QStringLiteral("Die smarte Em@il-Adresse mit aktivem Spam-Schutz"),
+                {3, 2, 37}};
     }
 
     [[nodiscard]] QString Path(const QString& relative = {}) const {
