@@ -18,8 +18,6 @@ class MessengerWindow final : public QWidget, private SwitchHost {
 public:
     explicit MessengerWindow(QWidget* parent = nullptr);
 
-    [[nodiscard]] const MessengerSwitch& Switch() const { return switch_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -206,7 +207,7 @@ private slots:
         // Closing the window ends the program: the about box goes with it.
         QPointer<marelkon::AboutBox> aboutAlive(about);
         QVERIFY(window.close());
-        QTRY_VERIFY(aboutAlive.isNull() || !aboutAlive->isVisible());
+        QVERIFY(aboutAlive.isNull() || !aboutAlive->isVisible());
     }
 };
 
