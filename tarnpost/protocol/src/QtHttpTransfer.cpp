@@ -48,7 +48,7 @@ QString DescribeError(QNetworkReply::NetworkError error, const QString& qtText) 
     case QNetworkReply::ProxyTimeoutError:
         return QStringLiteral("Zeitüberschreitung, der Proxy antwortet nicht");
     case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("Proxy Authentication Required");
+        return QStringLiteral("Anmeldung am Proxy erforderlich");
     default:
         return qtText;
     }
@@ -139,7 +139,6 @@ void QtHttpTransfer::OnFinished(QNetworkReply* reply, quint64 generation) {
             }
             responseInfo_ = DescribeError(reply->error(), reply->errorString());
         }
-        executing_ = false;
     } else {
         body_ = DecodeReplyBody(reply->readAll(), reply->rawHeader("Content-Type"));
         bodyReady_ = true;
@@ -155,8 +154,8 @@ void QtHttpTransfer::ReportState(int state, quint64 generation) {
     if (generation != generation_ || !stateHandler_) {
         return;
     }
-    if (state == TransferState::kResponseCompleted && !bodyReady_) {
-        return; // cancelled in the meantime
+    if (state == TransferState::kError) {
+        executing_ = false;
     }
     stateHandler_(state);
 }
