@@ -15,6 +15,7 @@ namespace tarnpost {
 namespace {
 
 constexpr int kAccountTab = 5;
+constexpr qint32 kTrialAccountCode = 700;
 
 const QString kRenamePrompt = QStringLiteral(
     "Ihre Haupt-Email-Adresse hat sich geändert?\\n\\nÜber diesen Dialog können Sie einen "
@@ -107,8 +108,8 @@ void ServiceCommands::HandleRenameReply(const FramedReply& reply, Outcome& outco
         host_.SetMainAddressText(newMainAddress_);
         host_.MessageBox(outcome.statusText, Style::kInformation);
         RequestAuth();
-    } else if (reply.code == RequestKind::kRename) {
-        // 700: a trial account cannot move; offer the top-up page.
+    } else if (reply.code == kTrialAccountCode) {
+        // A trial account cannot move; offer the top-up page.
         const int answer = host_.MessageBox(ReplyCodeText(reply.code, 0, settings_.supportAddress),
                                             Style::kQuestion | Style::kYesNo);
         if (answer == marelkon::MessageAnswer::kYes) {

@@ -8,6 +8,10 @@ RequestTransfer::RequestTransfer(HttpTransfer& transfer, ProtocolHost& host)
     transfer_.SetStateHandler([this](int state) { InetCtrl_StateChanged(state); });
 }
 
+RequestTransfer::~RequestTransfer() {
+    transfer_.SetStateHandler(nullptr);
+}
+
 bool RequestTransfer::IsActive() const {
     return transfer_.StillExecuting() || readingReply_;
 }

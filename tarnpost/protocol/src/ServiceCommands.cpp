@@ -24,6 +24,10 @@ ServiceCommands::ServiceCommands(ProtocolHost& host, RequestTransfer& transfer,
         [this](const QString& text, bool ok) { HandleServiceReply(text, ok); });
 }
 
+ServiceCommands::~ServiceCommands() {
+    transfer_.SetReplyHandler(nullptr);
+}
+
 void ServiceCommands::SetOwnVersion(int major, int minor) {
     ownVersion_ = VersionNumber(major, minor);
 }

@@ -45,6 +45,9 @@ private slots:
         QVERIFY(rig.Commands().AccountReportText().startsWith(QStringLiteral(
             "Ihr aktueller Tarnpost-Status:\r\n  Silber-Account mit 3 aktiven und 10 freien")));
         QVERIFY(rig.Commands().AccountReportText().endsWith(QStringLiteral("\r\nNeuigkeiten")));
+        // Tarnpost 3.2 against the service's 3.2.
+        QVERIFY(rig.Commands().AccountReportText().contains(
+            QStringLiteral("Sie benutzen die aktuellste Version von Tarnpost")));
         QCOMPARE(rig.host.statusPanel, StatusText::kOk);
         QVERIFY(rig.host.dialogs.messages.isEmpty());
     }

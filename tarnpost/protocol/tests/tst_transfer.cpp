@@ -196,19 +196,22 @@ private slots:
     void transferErrors() {
         QFETCH(bool, serverDown);
         QFETCH(QString, problem);
-        ServiceTestRig rig;
-        QVERIFY(rig.Start());
-        ServiceSettings settings = rig.server.Settings();
+        QString goneUrl;
         if (serverDown) {
             // A port on which nothing listens any more.
             ScriptedServiceServer gone;
             QVERIFY(gone.Listen());
-            settings.serviceUrl = gone.BaseUrl();
+            goneUrl = gone.BaseUrl();
         }
-        ServiceClient client(rig.http, rig.host, settings);
+        ServiceTestRig rig;
+        QVERIFY(rig.Start([&](ServiceSettings& settings) {
+            if (serverDown) {
+                settings.serviceUrl = goneUrl;
+            }
+        }));
         rig.server.Queue({.body = "nicht da", .status = 503, .reason = "Service Unavailable"});
-        client.Commands().RequestMenuList();
-        QVERIFY(QTest::qWaitFor([&] { return !client.Transfer().IsActive(); }, 10000));
+        rig.Commands().RequestMenuList();
+        QVERIFY(rig.WaitUntilIdle());
         const QStringList& log = rig.host.log;
         const qsizetype failed = log.indexOf(QStringLiteral("Status Fehler"));
         QVERIFY(failed > 0);
@@ -218,7 +221,7 @@ private slots:
         QCOMPARE(rig.host.dialogs.messages.size(), 1);
         QCOMPARE(rig.host.dialogs.messages[0].text, CommunicationErrorText(problem));
         QCOMPARE(rig.host.statusPanel, StatusText::kCommunicationError);
-        QVERIFY(!client.Transfer().RequestPending());
+        QVERIFY(!rig.Transfer().RequestPending());
         QVERIFY(rig.host.savedMenuLists.isEmpty());
     }
 

@@ -2,7 +2,6 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QUrl>
 
 namespace tarnpost::testing {
 

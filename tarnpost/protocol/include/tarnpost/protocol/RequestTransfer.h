@@ -39,6 +39,7 @@ public:
 
     // Registers itself as `transfer`'s state handler; both must outlive it.
     RequestTransfer(HttpTransfer& transfer, ProtocolHost& host);
+    ~RequestTransfer();
     RequestTransfer(const RequestTransfer&) = delete;
     RequestTransfer& operator=(const RequestTransfer&) = delete;
 

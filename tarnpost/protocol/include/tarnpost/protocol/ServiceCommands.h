@@ -33,6 +33,7 @@ public:
     // Registers itself as `transfer`'s reply handler; host and transfer must
     // outlive it. The own version for the version check is Tarnpost's.
     ServiceCommands(ProtocolHost& host, RequestTransfer& transfer, ServiceSettings settings);
+    ~ServiceCommands();
     ServiceCommands(const ServiceCommands&) = delete;
     ServiceCommands& operator=(const ServiceCommands&) = delete;
 

@@ -16,6 +16,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace tarnpost::testing {
@@ -26,11 +27,16 @@ struct ServiceTestRig {
     FakeProtocolHost host;
     std::unique_ptr<ServiceClient> client;
 
-    bool Start() {
+    // `adjust` may change the settings the client gets from the server.
+    bool Start(const std::function<void(ServiceSettings&)>& adjust = {}) {
         if (!server.Listen()) {
             return false;
         }
-        client = std::make_unique<ServiceClient>(http, host, server.Settings());
+        ServiceSettings settings = server.Settings();
+        if (adjust) {
+            adjust(settings);
+        }
+        client = std::make_unique<ServiceClient>(http, host, std::move(settings));
         host.AttachPageEntryActions(client->Commands());
         return true;
     }
