@@ -1,0 +1,142 @@
+#include "tarnpost/protocol/RequestTransfer.h"
+
+namespace tarnpost {
+
+RequestTransfer::RequestTransfer(HttpTransfer& transfer, ProtocolHost& host)
+    : transfer_(transfer)
+    , host_(host) {
+    transfer_.SetStateHandler([this](int state) { InetCtrl_StateChanged(state); });
+}
+
+RequestTransfer::~RequestTransfer() {
+    transfer_.SetStateHandler(nullptr);
+}
+
+bool RequestTransfer::IsActive() const {
+    return transfer_.StillExecuting() || readingReply_;
+}
+
+void RequestTransfer::ApplyTransferSettings() {
+    const ProxyFields fields = host_.ProxySettings();
+    TransferSettings settings = transfer_.Settings();
+    if (fields.useProxy) {
+        // The remote port keeps its value (80 from every direct request).
+        settings.accessType = AccessType::NamedProxy;
+        settings.proxy = fields.proxyName.trimmed() + u':' + fields.proxyPort.trimmed();
+        if (fields.useLogin) {
+            settings.userName = fields.loginName.trimmed();
+            settings.password = fields.loginPassword.trimmed();
+        } else {
+            settings.userName.clear();
+            settings.password.clear();
+        }
+    } else {
+        settings.accessType = AccessType::Direct;
+        settings.proxy.clear();
+        settings.remotePort = 80;
+        settings.userName.clear();
+        settings.password.clear();
+    }
+    transfer_.ApplySettings(settings);
+}
+
+void RequestTransfer::StartRequest(const QString& url) {
+    ApplyTransferSettings();
+    requestSeconds_ = 0;
+    requestPending_ = true;
+    ShowProgress(0);
+    host_.SetStatusText(QStringLiteral("Starte Anfrage ..."));
+    transfer_.Execute(url);
+}
+
+bool RequestTransfer::IsRequestBusy() {
+    if (!IsActive()) {
+        return false;
+    }
+    host_.Beep();
+    host_.SetStatusText(kBusyStatusText);
+    return true;
+}
+
+void RequestTransfer::CancelRequest() {
+    transfer_.Cancel();
+    while (transfer_.StillExecuting()) {
+        host_.ProcessPendingEvents();
+    }
+}
+
+void RequestTransfer::InetCtrl_StateChanged(int state) {
+    ShowProgress(-1); // the next watchdog tick draws it again
+    if (state == TransferState::kError) {
+        host_.SetStatusText(QStringLiteral("Fehler"));
+        FinishRequest(QString::number(transfer_.ResponseCode()) + QStringLiteral(": ") +
+                          transfer_.ResponseInfo(),
+                      false);
+    } else if (state == TransferState::kResponseCompleted) {
+        ReadReply();
+    }
+}
+
+void RequestTransfer::ReadReply() {
+    readingReply_ = true;
+    QString text;
+    for (;;) {
+        const qsizetype lengthBefore = text.size();
+        const BodyChunk chunk = transfer_.GetChunk(kChunkCharacters);
+        if (!chunk.Failed()) {
+            text += chunk.text;
+        }
+        host_.SetStatusText(QStringLiteral("Erhalte Daten ... (") + QString::number(text.size()) +
+                            QStringLiteral(" byte)"));
+        if (chunk.Failed()) {
+            // What was read so far is dropped.
+            readingReply_ = false;
+            FinishRequest(QStringLiteral("ERROR ") + QString::number(chunk.errorNumber) +
+                              QStringLiteral(": ") + chunk.errorDescription,
+                          false);
+            return;
+        }
+        // Timer ticks and clicks run here; the busy guard still refuses.
+        host_.ProcessPendingEvents();
+        if (text.size() == lengthBefore) {
+            readingReply_ = false;
+            FinishRequest(text, true);
+            return;
+        }
+    }
+}
+
+void RequestTransfer::FinishRequest(const QString& text, bool ok) {
+    if (!ok) {
+        host_.Beep();
+        CancelRequest();
+    }
+    host_.SetStatusText(QStringLiteral("OK"));
+    requestPending_ = false;
+    if (replyHandler_) {
+        replyHandler_(text, ok);
+    }
+}
+
+void RequestTransfer::ShowProgress(float x) {
+    host_.ShowProgressRow(ProgressRowFor(x));
+}
+
+void RequestTransfer::Form1_Ticker_Timer() {
+    if (host_.AgeStatusLine() && !transfer_.StillExecuting()) {
+        ShowProgress(-1);
+    }
+    if (!requestPending_) {
+        return;
+    }
+    ++requestSeconds_;
+    ShowProgress(static_cast<float>(requestSeconds_));
+    if (requestSeconds_ >= kWatchdogTicks) {
+        // The transfer goes on; a late reply is still handled.
+        host_.SetStatusText(kNoConnectionStatusText);
+        ShowProgress(-1);
+        requestPending_ = false;
+    }
+}
+
+} // namespace tarnpost
