@@ -25,8 +25,10 @@ QString SignatureFromVariable(const char* name, const QString& fallback) {
 
 ServiceSettings ServiceSettings::Defaults() {
     return {
-        .serviceUrl = QStringLiteral("http://api.tarnpost.example"),
-        .website = QStringLiteral("http://www.tarnpost.example"),
+        // The password travels in the query: the service is reached over TLS unless
+        // a self-hosted one on this machine is named explicitly.
+        .serviceUrl = QStringLiteral("https://api.tarnpost.example"),
+        .website = QStringLiteral("https://www.tarnpost.example"),
         .domain1 = QStringLiteral("tarnpost.example"),
         .domain2 = QStringLiteral("tarnmail.example"),
         .querySignature = QStringLiteral("tpq-a7c3k9x2"),

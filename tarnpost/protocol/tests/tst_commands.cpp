@@ -458,7 +458,7 @@ private slots:
         rig.Commands().OpenUpgradePage();
         QCOMPARE(rig.host.shell.opened.size(), 1);
         QCOMPARE(rig.host.shell.opened[0].target,
-                 QStringLiteral("http://www.tarnpost.example/?upgrade=ich%2Bx@example.org"));
+                 QStringLiteral("https://www.tarnpost.example/?upgrade=ich%2Bx@example.org"));
         QCOMPARE(rig.host.shell.opened[0].showCommand, 3);
     }
 };

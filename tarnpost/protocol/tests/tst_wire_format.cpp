@@ -168,7 +168,7 @@ private slots:
 
     void settingsFromEnvironment() {
         const ServiceSettings defaults = ServiceSettings::Defaults();
-        QCOMPARE(defaults.serviceUrl, QStringLiteral("http://api.tarnpost.example"));
+        QCOMPARE(defaults.serviceUrl, QStringLiteral("https://api.tarnpost.example"));
         QCOMPARE(defaults.responseSignature, QStringLiteral("tpr-m4w8q2z6"));
         QVERIFY(IsValidSignatureToken(defaults.querySignature));
         QCOMPARE(ServiceSettings::FromEnvironment(), defaults);
