@@ -20,11 +20,15 @@ const QList<AddressMenuEntry>& ClosingEntries() {
 
 } // namespace
 
+qsizetype AddressMenu::DefaultEntryIndex() const {
+    // The closing entries are the last three; "&Öffnen" is the middle one.
+    const qsizetype index = entries.size() - 2;
+    Q_ASSERT(index >= 0 && entries.at(index).tag == MenuTag::kOpen);
+    return index;
+}
+
 const AddressMenuEntry& AddressMenu::DefaultEntry() const {
-    const auto open = std::find_if(entries.cbegin(), entries.cend(),
-                                   [](const auto& entry) { return entry.tag == MenuTag::kOpen; });
-    Q_ASSERT(open != entries.cend());
-    return *open;
+    return entries.at(DefaultEntryIndex());
 }
 
 int AddressGroup(const QString& caption) {

@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,17 +92,20 @@ bool HighlightsChosenDay(ExpiryCalendar& calendar) {
            colours.color(QPalette::Active, QPalette::Base);
 }
 
+// What the menu shows: its visible actions.
 QStringList ActionTexts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions()) {
-        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isVisible()) {
+            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
     }
     return texts;
 }
 
 QAction* ActionNamed(const QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
+        if (action->isVisible() && action->text() == text) {
             return action;
         }
     }
@@ -257,16 +259,23 @@ private slots:
         QCOMPARE(cascading->defaultAction()->text(), QStringLiteral("&Öffnen"));
         QVERIFY(cascading->defaultAction()->font().bold());
 
-        // Back to flat: nothing of the cascading menu is left, and the
-        // menus built before are gone.
-        const QPointer<QMenu> previous(cascading);
-        QMenu* again = popup.Rebuild(BuildAddressMenu(kStored, false));
-        QCOMPARE(ActionTexts(again),
-                 (QStringList{"7up@tp.example", "max@tp.example", "a&&b@tp.example",
-                              "mail@tp.example", "-", "&Öffnen", "&Abbrechen"}));
+        // Back to flat, with fewer addresses: nothing of the cascading menu
+        // or of the longer list shows, and the bold entry is the new default.
+        QMenu* again = popup.Rebuild(BuildAddressMenu(QStringLiteral("Zed@tp.example"), false));
+        QCOMPARE(again, flat);
+        QCOMPARE(ActionTexts(again), (QStringList{"zed@tp.example", "-", "&Öffnen", "&Abbrechen"}));
         QCOMPARE(again->findChildren<QMenu*>().size(), 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(previous.isNull());
+        QCOMPARE(again->defaultAction()->text(), QStringLiteral("&Öffnen"));
+        int boldEntries = 0;
+        for (const QAction* action : again->actions()) {
+            boldEntries += action->font().bold() ? 1 : 0;
+        }
+        QCOMPARE(boldEntries, 1);
+
+        QMenu* fewer = popup.Rebuild(BuildAddressMenu(QStringLiteral("Zed@tp.example"), true));
+        QCOMPARE(ActionTexts(fewer), (QStringList{"&Z", "-", "&Öffnen", "&Abbrechen"}));
+        QCOMPARE(ActionTexts(ActionNamed(fewer, "&Z")->menu()), QStringList{"zed@tp.example"});
+        QCOMPARE(popup.Menu(), fewer);
     }
 
     void triggeringEntries() {

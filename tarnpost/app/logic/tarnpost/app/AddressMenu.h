@@ -49,8 +49,9 @@ struct AddressMenu {
     // three closing entries (below the groups).
     QList<AddressMenuEntry> entries;
 
-    // "&Öffnen", drawn as the default entry.
+    // "&Öffnen", drawn as the default entry, and its place in `entries`.
     [[nodiscard]] const AddressMenuEntry& DefaultEntry() const;
+    [[nodiscard]] qsizetype DefaultEntryIndex() const;
 };
 
 inline constexpr int kAddressGroupCount = 27;

@@ -1,7 +1,5 @@
 #include "tarnpost/app/AddressPopupMenu.h"
 
-#include <QMenu>
-
 namespace tarnpost {
 
 namespace {
@@ -13,59 +11,101 @@ QString LiteralCaption(const QString& text) {
     return caption;
 }
 
+void SetBold(QAction* action, bool bold) {
+    QFont font = action->font();
+    font.setBold(bold);
+    action->setFont(font);
+}
+
+std::unique_ptr<QMenu> NewMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setAccessibleName(QStringLiteral("Adressen"));
+    return menu;
+}
+
 } // namespace
 
 AddressPopupMenu::AddressPopupMenu(QObject* parent)
     : QObject(parent) {}
 
-AddressPopupMenu::~AddressPopupMenu() {
-    delete menu_;
-}
+AddressPopupMenu::~AddressPopupMenu() = default;
 
 QMenu* AddressPopupMenu::Rebuild(const AddressMenu& menu) {
-    if (menu_ != nullptr) {
-        // It may be the one whose action is just being handled.
-        menu_->deleteLater();
-    }
     entries_.clear();
-    menu_ = new QMenu();
-    menu_->setAccessibleName(QStringLiteral("Adressen"));
-    connect(menu_, &QMenu::triggered, this, &AddressPopupMenu::Triggered);
+    if (!menu.cascading) {
+        if (!flatMenu_) {
+            flatMenu_ = NewMenu();
+            flat_.menu = flatMenu_.get();
+            connect(flat_.menu, &QMenu::triggered, this, &AddressPopupMenu::Triggered);
+        }
+        Fill(flat_, menu.entries);
+        current_ = flat_.menu;
+    } else {
+        if (!cascadingMenu_) {
+            SetUpCascading();
+        }
+        std::array<const AddressMenuGroup*, kAddressGroupCount> shown{};
+        for (const AddressMenuGroup& group : menu.groups) {
+            shown.at(group.group - 1) = &group;
+        }
+        for (int group = 0; group < kAddressGroupCount; ++group) {
+            Pool& pool = groups_.at(group);
+            pool.menu->menuAction()->setVisible(shown.at(group) != nullptr);
+            Fill(pool,
+                 shown.at(group) != nullptr ? shown.at(group)->entries : QList<AddressMenuEntry>());
+        }
+        Fill(closing_, menu.entries);
+        current_ = closing_.menu;
+    }
 
-    for (const AddressMenuGroup& group : menu.groups) {
-        QMenu* submenu = menu_->addMenu(group.caption);
-        for (const AddressMenuEntry& entry : group.entries) {
-            AddEntry(submenu, entry);
+    Pool& top = menu.cascading ? closing_ : flat_;
+    QAction* open = top.actions.at(menu.DefaultEntryIndex());
+    current_->setDefaultAction(open);
+    if (top.bold != open) {
+        if (top.bold != nullptr) {
+            SetBold(top.bold, false);
         }
+        SetBold(open, true);
+        top.bold = open;
     }
-    for (const AddressMenuEntry& entry : menu.entries) {
-        QAction* action = AddEntry(menu_, entry);
-        if (entry.tag == menu.DefaultEntry().tag) {
-            menu_->setDefaultAction(action);
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
-        }
-    }
-    return menu_;
+    return current_;
 }
 
-QAction* AddressPopupMenu::AddEntry(QMenu* menu, const AddressMenuEntry& entry) {
-    QAction* action = nullptr;
-    if (entry.tag == MenuTag::kSeparator) {
-        action = menu->addSeparator();
-    } else {
-        action = menu->addAction(entry.IsAddress() ? LiteralCaption(entry.caption) : entry.caption);
+void AddressPopupMenu::SetUpCascading() {
+    cascadingMenu_ = NewMenu();
+    closing_.menu = cascadingMenu_.get();
+    // The groups come first and keep their order; empty ones are hidden.
+    for (int group = 1; group <= kAddressGroupCount; ++group) {
+        QMenu* submenu = closing_.menu->addMenu(AddressGroupCaption(group));
+        submenu->menuAction()->setVisible(false);
+        groups_.at(group - 1).menu = submenu;
     }
-    action->setData(static_cast<int>(entries_.size()));
-    entries_.append(entry);
-    return action;
+    // Triggered actions of the submenus are reported by the top menu.
+    connect(closing_.menu, &QMenu::triggered, this, &AddressPopupMenu::Triggered);
+}
+
+void AddressPopupMenu::Fill(Pool& pool, const QList<AddressMenuEntry>& entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const AddressMenuEntry& entry = entries.at(i);
+        if (i == pool.actions.size()) {
+            pool.actions.append(pool.menu->addAction(QString()));
+        }
+        QAction* action = pool.actions.at(i);
+        action->setSeparator(entry.tag == MenuTag::kSeparator);
+        action->setText(entry.IsAddress() ? LiteralCaption(entry.caption) : entry.caption);
+        action->setData(static_cast<int>(entries_.size()));
+        action->setVisible(true);
+        entries_.append(entry);
+    }
+    for (qsizetype i = entries.size(); i < pool.actions.size(); ++i) {
+        pool.actions.at(i)->setVisible(false);
+    }
 }
 
 void AddressPopupMenu::Triggered(QAction* action) {
     bool ok = false;
     const int index = action->data().toInt(&ok);
-    if (!ok || index < 0 || index >= entries_.size()) {
+    if (!ok || index < 0 || index >= entries_.size() || !action->isVisible()) {
         return;
     }
     ChooseMenuEntry(entries_.at(index), [this] { emit openRequested(); });
