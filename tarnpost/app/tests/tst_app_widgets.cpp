@@ -248,6 +248,7 @@ private slots:
         QCOMPARE(ActionTexts(flat),
                  (QStringList{"7up@tp.example", "max@tp.example", "a&&b@tp.example",
                               "mail@tp.example", "-", "&Öffnen", "&Abbrechen"}));
+        QVERIFY(flat->actions().at(4)->text().isEmpty()); // a plain line, no titled section
         QCOMPARE(flat->defaultAction()->text(), QStringLiteral("&Öffnen"));
         QVERIFY(flat->defaultAction()->font().bold());
 

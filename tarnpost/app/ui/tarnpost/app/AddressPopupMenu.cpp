@@ -91,8 +91,12 @@ void AddressPopupMenu::Fill(Pool& pool, const QList<AddressMenuEntry>& entries) 
             pool.actions.append(pool.menu->addAction(QString()));
         }
         QAction* action = pool.actions.at(i);
-        action->setSeparator(entry.tag == MenuTag::kSeparator);
-        action->setText(entry.IsAddress() ? LiteralCaption(entry.caption) : entry.caption);
+        const bool separator = entry.tag == MenuTag::kSeparator;
+        action->setSeparator(separator);
+        // A separator with text would be drawn as a titled section.
+        action->setText(separator           ? QString()
+                        : entry.IsAddress() ? LiteralCaption(entry.caption)
+                                            : entry.caption);
         action->setData(static_cast<int>(entries_.size()));
         action->setVisible(true);
         entries_.append(entry);

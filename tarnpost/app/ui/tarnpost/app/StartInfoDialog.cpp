@@ -38,7 +38,7 @@ StartInfoDialog::StartInfoDialog(const QString& text, const QIcon& icon, QWidget
     layout->addWidget(neverShowAgainChk_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    infoLbl_->setMinimumWidth(360);
+    infoLbl_->setMinimumWidth(420);
 
     connect(okButton_, &QPushButton::clicked, this, &StartInfoDialog::OKButton_Click);
     marelkon::Service<marelkon::Dialogs>().Beep();
