@@ -5,23 +5,44 @@
 #include "marelkon/RandomSource.h"
 #include "marelkon/Windows1252.h"
 
+#include <array>
 #include <cmath>
 
 namespace marelkon {
 
 namespace {
 
-// The key byte for character position i (1-based).
-int KeyByte(int key, qsizetype position) {
-    const double divisor = std::ldexp(1.0, static_cast<int>(position & 7));
-    return RoundHalfEven(key / divisor) & 0xFF;
+// The key byte for character position i (1-based) is KeyBytes(key)[i AND 7]:
+// the low byte of round(key / 2^(i AND 7)). Worked out once per text, since
+// long texts (the menu's address list) repeat the eight values many times.
+std::array<int, 8> KeyBytes(int key) {
+    std::array<int, 8> bytes{};
+    for (int shift = 0; shift < 8; ++shift) {
+        bytes[shift] = RoundHalfEven(key / std::ldexp(1.0, shift)) & 0xFF;
+    }
+    return bytes;
+}
+
+// 0 to 15 for a hexadecimal digit in either case, else -1.
+int HexDigitValue(QChar ch) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    return -1;
 }
 
 // Value of the leading hex digits of `group`; 0 when it has none.
 int LeadingHexValue(QStringView group) {
     int value = 0;
     for (const QChar ch : group) {
-        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(ch.toUpper());
+        const int digit = HexDigitValue(ch);
         if (digit < 0) {
             break;
         }
@@ -38,13 +59,14 @@ QString Scramble(const QString& text) {
     RandomSource& random = Service<RandomSource>();
     random.ReseedFromClock();
     const int key = static_cast<int>(std::floor(random.Next() * 65536));
+    const std::array<int, 8> keyBytes = KeyBytes(key);
     QString result = QStringLiteral(""); // not null, also for the empty text
     result.reserve((codes->size() + 1) * 4);
     for (qsizetype i = 1; i <= codes->size(); ++i) {
         const int c = static_cast<quint8>(codes->at(i - 1));
         const int high = static_cast<int>(std::floor(random.Next() * 16));
         const int low = static_cast<int>(std::floor(random.Next() * 16));
-        const int v = ((c ^ KeyByte(key, i)) * 16) | (high * 0x1000) | low;
+        const int v = ((c ^ keyBytes[i & 7]) * 16) | (high * 0x1000) | low;
         result += HexPadded(v, 4);
     }
     result += HexPadded(key, 4);
@@ -52,12 +74,13 @@ QString Scramble(const QString& text) {
 }
 
 QString Unscramble(const QString& text) {
-    const int key = LeadingHexValue(QStringView(text).right(4));
+    const std::array<int, 8> keyBytes = KeyBytes(LeadingHexValue(QStringView(text).right(4)));
     QByteArray codes;
+    codes.reserve(text.size() / 4);
     for (qsizetype start = 0; start + 1 <= text.size() - 4; start += 4) {
         const int v = LeadingHexValue(QStringView(text).mid(start, 4));
         const int c = (v & 0xFF0) / 16;
-        codes += static_cast<char>(c ^ KeyByte(key, codes.size() + 1));
+        codes += static_cast<char>(c ^ keyBytes[(codes.size() + 1) & 7]);
     }
     return FromWindows1252(codes);
 }

@@ -1,0 +1,100 @@
+#include "AddressRowsModel.h"
+
+namespace tarnpost {
+
+namespace {
+
+enum Column { kAddressColumn = 0, kDateColumn = 1, kColumnCount = 2 };
+
+} // namespace
+
+AddressRowsModel::AddressRowsModel(bool checkBoxes, QObject* parent)
+    : QAbstractTableModel(parent)
+    , checkBoxes_(checkBoxes) {}
+
+int AddressRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int AddressRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant AddressRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    const Row& row = rows_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == kAddressColumn ? row.text : row.dateText;
+    case Qt::CheckStateRole:
+        if (checkBoxes_ && index.column() == kAddressColumn) {
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool AddressRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!checkBoxes_ || role != Qt::CheckStateRole || index.column() != kAddressColumn ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return false;
+    }
+    SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags AddressRowsModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (checkBoxes_ && index.column() == kAddressColumn) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+QVariant AddressRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case kAddressColumn:
+        return QStringLiteral("Adresse");
+    case kDateColumn:
+        return QStringLiteral("Verfallsdatum");
+    default:
+        return {};
+    }
+}
+
+void AddressRowsModel::Replace(QList<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void AddressRowsModel::Append(Row row) {
+    const int at = static_cast<int>(rows_.size());
+    beginInsertRows({}, at, at);
+    rows_.append(std::move(row));
+    endInsertRows();
+}
+
+void AddressRowsModel::Remove(int row) {
+    beginRemoveRows({}, row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+}
+
+void AddressRowsModel::SetChecked(int row, bool checked) {
+    if (rows_.at(row).checked == checked) {
+        return;
+    }
+    rows_[row].checked = checked;
+    const QModelIndex changed = index(row, kAddressColumn);
+    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+}
+
+} // namespace tarnpost

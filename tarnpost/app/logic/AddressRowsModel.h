@@ -1,0 +1,41 @@
+// The rows of an address list view in insertion order: the address, the date
+// column's text and, on a list with check boxes, the user's mark.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+namespace tarnpost {
+
+class AddressRowsModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Row {
+        QString text;
+        QString dateText;
+        bool checked = false;
+    };
+
+    AddressRowsModel(bool checkBoxes, QObject* parent);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+
+    [[nodiscard]] const Row& At(int row) const { return rows_.at(row); }
+    void Replace(QList<Row> rows);
+    void Append(Row row);
+    void Remove(int row);
+    void SetChecked(int row, bool checked);
+
+private:
+    bool checkBoxes_;
+    QList<Row> rows_;
+};
+
+} // namespace tarnpost

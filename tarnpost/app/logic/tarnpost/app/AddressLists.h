@@ -1,0 +1,76 @@
+// The two address list views of the main window, ChgList (page "Ändern") and
+// DelList (page "Löschen", with check boxes), and what they share: the last
+// clicked sort column, the remembered row of ChgList and the addresses the
+// service refused to delete.
+//
+// Contract: the window shows ChgList() and DelList() in its two views and
+// forwards the events below; it implements AddressListHost for the status
+// line and the two buttons of the page "Ändern". Row indexes are 1-based
+// insertion indexes (AddressList::IndexOf turns a clicked cell into one).
+#pragma once
+
+#include "tarnpost/app/AddressList.h"
+#include "tarnpost/app/StatusLine.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tarnpost {
+
+class Calendar;
+class PurposeNotes;
+
+class AddressListHost : public StatusLine {
+public:
+    // Enables or disables "Übernehmen" and "Datum löschen" (Btn 8 and 9).
+    virtual void SetChangeButtonsEnabled(bool enabled) = 0;
+};
+
+class AddressLists {
+public:
+    AddressLists(AddressListHost& host, PurposeNotes& notes);
+
+    [[nodiscard]] AddressList& ChgList() { return chgList_; }
+    [[nodiscard]] AddressList& DelList() { return delList_; }
+
+    // FillAddressListView: stores the menu list, refills `view` from the
+    // address-list text, enables the change buttons when it has rows,
+    // selects the remembered row, and reports (once) and forgets the
+    // addresses the service refused to delete.
+    void FillAddressListView(AddressList& view, const QString& listText);
+
+    // ListViewColumnClicks: `column` is the clicked header, 1-based. The same
+    // header as last time (in either view) flips this view's direction;
+    // another one becomes this view's sort column.
+    void ListViewColumnClicks(AddressList& view, int column);
+
+    // ChgList_ItemClick: sets `calendar` (MyChgCal) to the row's date, or to
+    // the default expiry date when it has none; remembers the row; shows its
+    // purpose note.
+    void ChgList_ItemClick(int index, Calendar& calendar, const QDate& today);
+    // DelList_ItemClick: shows the row's purpose note.
+    void DelList_ItemClick(int index);
+
+    [[nodiscard]] int RememberedRow() const { return rememberedRow_; }
+    // Picking a page tab forgets the remembered row.
+    void ForgetRememberedRow() { rememberedRow_ = 0; }
+
+    [[nodiscard]] int ListSortColumn() const { return listSortColumn_; }
+
+    // The deletion walk collects every refused "del" here.
+    void AddNotDeletedAddress(const QString& address);
+    [[nodiscard]] const QString& NotDeletedAddresses() const { return notDeletedAddresses_; }
+
+private:
+    void ReportNotDeletedAddresses();
+
+    AddressListHost& host_;
+    PurposeNotes& notes_;
+    AddressList chgList_{false};
+    AddressList delList_{true};
+    int rememberedRow_ = 0;
+    int listSortColumn_ = 0;
+    QString notDeletedAddresses_;
+};
+
+} // namespace tarnpost

@@ -1,0 +1,117 @@
+// The stored fields of the pages "Konto" and "Optionen": what LoadSettings
+// puts into the controls, and the change, lost-focus and click handlers that
+// store them.
+//
+// Contract: the window fills its controls from LoadSettings() and then calls
+// SetStartupDone() as the last step of its start-up. Until then every handler
+// stores nothing and returns "nothing to do" (filling the controls fires their
+// handlers, and showing a default must not store it). Text fields are passed
+// as they stand; the handlers apply each value's storing rule (blanks at both
+// ends removed or not, scrambled or not). Check boxes are passed as ticked or
+// not and stored as "1" or "0".
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarnpost {
+
+class PurposeNotes;
+
+// What the controls of the options page show (LoadSettings).
+struct SettingsValues {
+    bool menuCascading = false; // PUMModeChk
+    QString mainAddress;        // TPUserTB
+    QString password;           // TPPassTB
+    QString prefix;             // NeuAdrPrefixTB
+    QString suffix;             // NeuAdrSuffixTB
+    bool useProxy = false;      // ProxyChk
+    QString proxyName;          // ProxyNameTB
+    QString proxyPort;          // ProxyPortTB
+    bool useLogin = false;      // LoginChk
+    QString loginName;          // LoginNameTB
+    QString loginPassword;      // LoginPasswortTB
+};
+
+// Visibility of the proxy fields (UpdateProxyControls). The fields are hidden,
+// not disabled, and keep their texts.
+struct ProxyControls {
+    bool proxyFieldsVisible = false; // ProxyNameTB, ProxyPortTB and their labels
+    bool loginFrameVisible = false;  // LoginFrame
+    bool loginTicked = false;        // LoginChk afterwards: unticked without a proxy
+    bool loginFieldsVisible = false; // LoginNameTB, LoginPasswortTB and their labels
+
+    bool operator==(const ProxyControls&) const = default;
+};
+
+[[nodiscard]] ProxyControls UpdateProxyControls(bool proxyTicked, bool loginTicked);
+
+// The port rule: the text's number rounded to a whole number (ties to even);
+// below 1 or above 32767, or no number at all, gives 8080. "0443" gives "443".
+[[nodiscard]] QString ApplyPortRule(const QString& text);
+
+// The key filter of the port field: Backspace and "0" to "9" pass.
+[[nodiscard]] bool IsPortKey(QChar typed);
+
+// How the program restarts itself after the proxy switch changed.
+struct RestartCommand {
+    QString program;
+    QStringList arguments;
+};
+[[nodiscard]] RestartCommand PhoenixRestartCommand();
+
+struct ProxySwitchOutcome {
+    ProxyControls controls;
+    // Start this, then end the running copy (QuitApplication).
+    RestartCommand restart;
+};
+
+class SettingsFields {
+public:
+    // LoadSettings: the stored values, or the defaults, for the controls; then
+    // loads the purpose notes into `notes`. Stores nothing.
+    [[nodiscard]] SettingsValues LoadSettings(PurposeNotes& notes) const;
+
+    void SetStartupDone() { startupDone_ = true; }
+    [[nodiscard]] bool StartupDone() const { return startupDone_; }
+
+    // Every change of the text (also by the program): stored trimmed.
+    void TPUserTB_Change(const QString& text);
+    // Every change of the text: stored trimmed and scrambled. False when the
+    // text cannot be stored (the user has been told).
+    bool TPPassTB_Change(const QString& text);
+
+    // When the field loses the focus: stored trimmed.
+    void NeuAdrPrefixTB_LostFocus(const QString& text);
+    void NeuAdrSuffixTB_LostFocus(const QString& text);
+    void ProxyNameTB_LostFocus(const QString& text);
+    void LoginNameTB_LostFocus(const QString& text);
+    // Stored scrambled with its blanks. False when refused (user told).
+    bool LoginPasswortTB_LostFocus(const QString& text);
+    // The port rule; the text to write back into the field, which has also
+    // been stored. Nothing before start-up.
+    [[nodiscard]] std::optional<QString> ProxyPortTB_LostFocus(const QString& text);
+
+    // A typed character: true when it passes; otherwise it is dropped and the
+    // program beeps. Pasted text is not filtered (the port rule catches it).
+    [[nodiscard]] bool ProxyPortTB_KeyPress(QChar typed) const;
+
+    // The proxy switch: stores "UseProxy" (and "UseLogin" = 0 when that
+    // unticks LoginChk); the window applies the controls and restarts.
+    [[nodiscard]] std::optional<ProxySwitchOutcome> ProxyChk_Click(bool proxyTicked,
+                                                                   bool loginTicked);
+    // Stores "UseLogin"; the window applies the controls.
+    [[nodiscard]] std::optional<ProxyControls> LoginChk_Click(bool proxyTicked, bool loginTicked);
+    // Stores "PUMMode"; the next menu uses the new mode.
+    void PUMModeChk_Click(bool ticked);
+
+private:
+    void StoreTrimmed(const QString& key, const QString& text) const;
+
+    bool startupDone_ = false;
+};
+
+} // namespace tarnpost

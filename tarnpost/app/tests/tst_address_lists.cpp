@@ -1,0 +1,244 @@
+// The address list text, the two list views with their shared sort column,
+// the remembered row, the row clicks and the refused-deletion report.
+#include "marelkon/Scrambler.h"
+#include "marelkon/SettingsStore.h"
+#include "marelkon/testing/FakeDialogs.h"
+#include "marelkon/testing/TestSandbox.h"
+#include "tarnpost/app/AddressListText.h"
+#include "tarnpost/app/AddressLists.h"
+#include "tarnpost/app/Calendar.h"
+#include "tarnpost/app/PurposeNotes.h"
+#include "tarnpost/app/SettingNames.h"
+
+#include <QTest>
+
+using namespace tarnpost;
+using marelkon::testing::FakeDialogs;
+using marelkon::testing::TestSandbox;
+
+namespace {
+
+class RecordingHost final : public AddressListHost {
+public:
+    void SetStatusText(const QString& text) override { statusTexts.append(text); }
+    void SetChangeButtonsEnabled(bool enabled) override { changeButtons.append(enabled); }
+    QStringList statusTexts;
+    QList<bool> changeButtons;
+};
+
+// The lists of one window, with a sandbox and scripted dialogs.
+struct Fixture {
+    TestSandbox sandbox;
+    FakeDialogs dialogs;
+    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
+    RecordingHost host;
+    PurposeNotes notes;
+    AddressLists lists{host, notes};
+};
+
+const QString kFourAddresses = QStringLiteral("delta@tp.example;01.02.05\n"
+                                              "Alpha@tp.example;24.12.03\n"
+                                              "charlie@tp.example;\n"
+                                              "bravo@tp.example;15.06.04\n");
+
+QStringList Rows(const AddressList& list) {
+    QStringList rows;
+    for (int index = 1; index <= list.Count(); ++index) {
+        rows.append(list.Text(index) + u'|' + list.DateText(index));
+    }
+    return rows;
+}
+
+} // namespace
+
+class AddressListsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parseAddressList_data() {
+        QTest::addColumn<QString>("listText");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("menuText");
+        QTest::newRow("two records, trailing LF")
+            << "a@tp.example;24.12.03\nb@tp.example;\n"
+            << QStringList{"a@tp.example|24.12.03", "b@tp.example|(kein)"}
+            << "a@tp.example b@tp.example";
+        QTest::newRow("one-character date")
+            << "a@tp.example;5" << QStringList{"a@tp.example|(kein)"} << "a@tp.example";
+        QTest::newRow("empty record between two")
+            << "a@tp.example;01.01.04\n\nb@tp.example;02.02.04"
+            << QStringList{"a@tp.example|01.01.04", "b@tp.example|02.02.04"}
+            << "a@tp.example b@tp.example";
+        QTest::newRow("no field 2, further fields ignored")
+            << "a@tp.example\nb@tp.example;03.03.04;x;y"
+            << QStringList{"a@tp.example|(kein)", "b@tp.example|03.03.04"}
+            << "a@tp.example b@tp.example";
+        QTest::newRow("nothing trimmed")
+            << " a@tp.example ;01.01.04 \r" << QStringList{" a@tp.example |01.01.04 \r"}
+            << "a@tp.example";
+        QTest::newRow("empty list") << "" << QStringList{} << "";
+    }
+    void parseAddressList() {
+        QFETCH(QString, listText);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, menuText);
+        Fixture f;
+        f.lists.FillAddressListView(f.lists.ChgList(), listText);
+        QCOMPARE(Rows(f.lists.ChgList()), rows);
+        QCOMPARE(f.host.changeButtons, QList<bool>{!rows.isEmpty()});
+        QCOMPARE(MenuAddressesText(listText), menuText);
+        // Local4PUM holds the scrambled form.
+        const QString stored = marelkon::GetAppSetting(SettingName::kMenuAddresses, "<none>");
+        QCOMPARE(marelkon::ScrambleText(stored, false), menuText);
+        QCOMPARE(stored.size(), (menuText.size() + 1) * 4);
+        QCOMPARE(LoadMenuAddresses(), menuText);
+    }
+
+    void onlyDelListHasCheckBoxes() {
+        Fixture f;
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses);
+        const QModelIndex del = f.lists.DelList().Model()->index(0, 0);
+        const QModelIndex chg = f.lists.ChgList().Model()->index(0, 0);
+        QVERIFY(del.flags().testFlag(Qt::ItemIsUserCheckable));
+        QCOMPARE(del.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        QVERIFY(!chg.flags().testFlag(Qt::ItemIsUserCheckable));
+        QVERIFY(!chg.data(Qt::CheckStateRole).isValid());
+        QCOMPARE(f.lists.DelList().Model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Adresse"));
+        QCOMPARE(f.lists.DelList().Model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("Verfallsdatum"));
+    }
+
+    void sortingKeepsIndexesAndToggles() {
+        Fixture f;
+        AddressList& chg = f.lists.ChgList();
+        f.lists.FillAddressListView(chg, kFourAddresses);
+        // Column 1 ascending by default, ignoring case; indexes stay insertion order.
+        QCOMPARE(chg.ShownTexts(), (QStringList{"Alpha@tp.example", "bravo@tp.example",
+                                                "charlie@tp.example", "delta@tp.example"}));
+        QCOMPARE(chg.Text(1), QStringLiteral("delta@tp.example"));
+        QCOMPARE(chg.IndexOf(chg.Model()->index(0, 1)), 2);
+
+        f.lists.ListViewColumnClicks(chg, 1); // new column: key stays 0, ascending
+        QCOMPARE(chg.SortOrder(), 0);
+        f.lists.ListViewColumnClicks(chg, 1); // same column: descending
+        QCOMPARE(chg.ShownTexts().first(), QStringLiteral("delta@tp.example"));
+        f.lists.ListViewColumnClicks(chg, 2); // another column: direction kept
+        QCOMPARE(chg.SortKey(), 1);
+        QCOMPARE(chg.SortOrder(), 1);
+        // Dates sort as text (day first); "(kein)" below every date when descending.
+        QCOMPARE(chg.ShownTexts(), (QStringList{"Alpha@tp.example", "bravo@tp.example",
+                                                "delta@tp.example", "charlie@tp.example"}));
+        f.lists.ListViewColumnClicks(chg, 2);
+        QCOMPARE(chg.SortOrder(), 0);
+        QCOMPARE(chg.ShownTexts().first(), QStringLiteral("charlie@tp.example"));
+    }
+
+    void sortColumnIsSharedByBothViews() {
+        Fixture f;
+        AddressList& del = f.lists.DelList();
+        AddressList& chg = f.lists.ChgList();
+        f.lists.FillAddressListView(del, kFourAddresses);
+        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.ListViewColumnClicks(del, 2);
+        QCOMPARE(del.SortKey(), 1);
+        f.lists.ListViewColumnClicks(chg, 2); // flips ChgList instead of choosing its column
+        QCOMPARE(chg.SortKey(), 0);
+        QCOMPARE(chg.SortOrder(), 1);
+        QCOMPARE(del.SortOrder(), 0);
+        QCOMPARE(f.lists.ListSortColumn(), 2);
+    }
+
+    void refillSelectsTheRememberedRow() {
+        Fixture f;
+        AddressList& chg = f.lists.ChgList();
+        CalendarModel calendar(QDate(2004, 1, 10));
+        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.ListViewColumnClicks(chg, 2); // shown order differs from the indexes
+        f.lists.ChgList_ItemClick(3, calendar, QDate(2004, 1, 10));
+        QCOMPARE(f.lists.RememberedRow(), 3);
+
+        f.lists.FillAddressListView(chg, kFourAddresses); // after "Übernehmen"
+        QCOMPARE(chg.SelectedIndex(), 3);
+        QCOMPARE(chg.SelectedText(), QStringLiteral("charlie@tp.example"));
+
+        f.lists.FillAddressListView(chg, QStringLiteral("a@tp.example;\nb@tp.example;"));
+        QCOMPARE(chg.SelectedIndex(), 0); // no row 3 any more
+
+        f.lists.ForgetRememberedRow(); // a page tab was picked
+        f.lists.FillAddressListView(chg, kFourAddresses);
+        QCOMPARE(chg.SelectedIndex(), 0);
+    }
+
+    void rowClicksSetTheCalendarAndShowTheNote() {
+        Fixture f;
+        f.notes.SetPurposeNote(QStringLiteral("alpha@TP.example"), QStringLiteral("Forum"));
+        CalendarModel calendar(QDate(2004, 1, 10));
+        const QDate today(2004, 1, 31);
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses);
+
+        f.lists.ChgList_ItemClick(2, calendar, today);
+        QCOMPARE(calendar.Value(), QDate(2003, 12, 24));
+        QCOMPARE(f.host.statusTexts.last(), QStringLiteral("Forum"));
+
+        f.lists.ChgList_ItemClick(3, calendar, today); // "(kein)": one month after today
+        QCOMPARE(calendar.Value(), QDate(2004, 2, 29));
+        QCOMPARE(f.lists.RememberedRow(), 3);
+        QCOMPARE(f.host.statusTexts.last(),
+                 QStringLiteral("(Für charlie@tp.example wurde kein Verwendungszweck angegeben)"));
+
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        f.lists.DelList_ItemClick(2);
+        QCOMPARE(f.host.statusTexts.last(), QStringLiteral("Forum"));
+        QCOMPARE(f.lists.RememberedRow(), 3);
+    }
+
+    void refusedDeletionsAreReportedOnce() {
+        Fixture f;
+        f.lists.AddNotDeletedAddress(QStringLiteral("neu1@tp.example"));
+        f.lists.AddNotDeletedAddress(QStringLiteral("neu2@tp.example"));
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.messages.first().style, 64);
+        QCOMPARE(f.dialogs.messages.first().text,
+                 QStringLiteral("Die folgenden Adressen konnten noch nicht gelöscht werden,\r"
+                                "da sie gerade eben erst angelegt wurden. Bitte warten Sie\r"
+                                "ein paar Sekunden und versuchen Sie es dann erneut.\r\r"
+                                "neu1@tp.example\rneu2@tp.example\r"));
+        QCOMPARE(f.lists.NotDeletedAddresses(), QString());
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        QCOMPARE(f.dialogs.messages.size(), 1);
+    }
+
+    void deletionWalkReadsTicksInIndexOrder() {
+        Fixture f;
+        AddressList& del = f.lists.DelList();
+        f.lists.FillAddressListView(del, kFourAddresses);
+        QCOMPARE(del.FirstCheckedIndex(), 0);
+        // The user ticks rows in the sorted view: "charlie" and "Alpha".
+        del.Model()->setData(del.Model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+        del.Model()->setData(del.Model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        QStringList walked;
+        for (int index = del.FirstCheckedIndex(); index != 0; index = del.FirstCheckedIndex()) {
+            walked.append(del.Text(index));
+            del.Remove(index);
+        }
+        QCOMPARE(walked, (QStringList{"Alpha@tp.example", "charlie@tp.example"}));
+        QCOMPARE(Rows(del),
+                 (QStringList{"delta@tp.example|01.02.05", "bravo@tp.example|15.06.04"}));
+        QCOMPARE(del.ShownTexts(), (QStringList{"bravo@tp.example", "delta@tp.example"}));
+    }
+
+    void unstorableMenuListKeepsThePreviousOne() {
+        Fixture f;
+        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("alt@tp.example;"));
+        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("\u0436@tp.example;"));
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.messages.first().style, 16);
+        QCOMPARE(LoadMenuAddresses(), QStringLiteral("alt@tp.example"));
+        QCOMPARE(f.lists.ChgList().Count(), 1); // the view still shows the list
+    }
+};
+
+QTEST_GUILESS_MAIN(AddressListsTest)
+#include "tst_address_lists.moc"

@@ -1,0 +1,21 @@
+// Shows an AddressList in a QTreeView as the classic report view did: the
+// columns "Adresse" and "Verfallsdatum" at their widths, one selected row at a
+// time, check boxes where the list has them, and header clicks handed to the
+// caller (which passes them to AddressLists::ListViewColumnClicks) instead of
+// the view's own sorting. The header shows the list's sort column and
+// direction.
+#pragma once
+
+#include <functional>
+
+class QTreeView;
+
+namespace tarnpost {
+
+class AddressList;
+
+// `columnClicked` receives the clicked header, 1-based.
+void ShowAddressList(QTreeView* view, AddressList& list,
+                     const std::function<void(int column)>& columnClicked);
+
+} // namespace tarnpost
