@@ -93,11 +93,11 @@ int Run(const ProgramRequest& request) {
     const QString where = settings.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
                               ? QStringLiteral("[%1]").arg(settings.listenAddress.toString())
                               : settings.listenAddress.toString();
-    Print(stdout, QStringLiteral("tarnpost-dienst bereit auf http://%1:%2/ (Mail: %3)")
-                      .arg(where)
-                      .arg(host.Port())
-                      .arg(settings.mailCommand.isEmpty() ? settings.outbox
-                                                          : settings.mailCommand));
+    Print(stdout,
+          QStringLiteral("tarnpost-dienst bereit auf http://%1:%2/ (Mail: %3)")
+              .arg(where)
+              .arg(host.Port())
+              .arg(settings.mailCommand.isEmpty() ? settings.outbox : settings.mailCommand));
     return QCoreApplication::exec();
 }
 
@@ -109,7 +109,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnpost-dienst"));
     QCoreApplication::setApplicationVersion(VersionText());
-    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss} %{if-warning}Warnung: %{endif}%{if-critical}Fehler: %{endif}%{message}"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss} %{if-warning}Warnung: "
+                                      "%{endif}%{if-critical}Fehler: %{endif}%{message}"));
 
     const ParsedOptions parsed = ParseProgramOptions(
         QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(), VersionText());

@@ -87,7 +87,8 @@ bool PrepareSqliteFile(const QString& file, QString* error) {
 
 } // namespace
 
-AccountStore::AccountStore() : connectionName_(NextConnectionName()) {}
+AccountStore::AccountStore()
+    : connectionName_(NextConnectionName()) {}
 
 AccountStore::~AccountStore() {
     {
@@ -176,9 +177,11 @@ bool AccountStore::CreateTables() {
         " account VARCHAR(254) NOT NULL REFERENCES accounts(main_address)"
         "  ON UPDATE CASCADE ON DELETE CASCADE)",
     };
+    // Definitions are not prepared: PostgreSQL prepares only queries and changes.
     QSqlQuery query(Database());
     for (const char* statement : kStatements) {
-        if (!Run(query, QString::fromLatin1(statement))) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            qCWarning(lcDienst).noquote() << "Datenbankfehler:" << query.lastError().text();
             return false;
         }
     }
@@ -274,7 +277,8 @@ StoreStatus AccountStore::PromotePendingHash(const QString& main) {
 }
 
 StoreStatus AccountStore::SetLevel(const QString& main, int level) {
-    return Change(Database(), QStringLiteral("UPDATE accounts SET level = ? WHERE main_address = ?"),
+    return Change(Database(),
+                  QStringLiteral("UPDATE accounts SET level = ? WHERE main_address = ?"),
                   {level, main});
 }
 
@@ -341,8 +345,7 @@ StoreStatus AccountStore::FindAddress(const QString& address, AddressRecord* rec
 StoreStatus AccountStore::AddAddress(const AddressRecord& record) {
     return InTransaction([&](const QSqlDatabase& database) {
         QSqlQuery query(database);
-        if (!Run(query,
-                 QStringLiteral("SELECT COUNT(*) FROM addresses WHERE address = ?"),
+        if (!Run(query, QStringLiteral("SELECT COUNT(*) FROM addresses WHERE address = ?"),
                  {record.address}) ||
             !query.next()) {
             return StoreStatus::kFailed;

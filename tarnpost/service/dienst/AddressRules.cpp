@@ -1,7 +1,6 @@
 #include "dienst/AddressRules.h"
 
 #include "dienst/ReplyCode.h"
-
 #include "marelkon/EmailSyntax.h"
 
 #include <array>
@@ -103,8 +102,7 @@ bool IsReservedLocalPart(const QString& localPart) {
         u"abuse",    u"admin",   u"administrator", u"hostmaster", u"mailer-daemon",
         u"noc",      u"noreply", u"no-reply",      u"postmaster", u"root",
         u"security", u"support", u"webmaster"};
-    return std::find(kReserved.begin(), kReserved.end(), QStringView(localPart)) !=
-           kReserved.end();
+    return std::find(kReserved.begin(), kReserved.end(), QStringView(localPart)) != kReserved.end();
 }
 
 QString MatchServiceDomain(const QString& domain, const QStringList& serviceDomains) {

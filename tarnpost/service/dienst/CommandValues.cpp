@@ -2,7 +2,6 @@
 
 #include "dienst/AddressRules.h"
 #include "dienst/ReplyCode.h"
-
 #include "marelkon/EmailSyntax.h"
 
 namespace tarnpost::service {
@@ -63,7 +62,7 @@ CommandValues ReadCommandValues(const QString& command, const QStringList& value
         read.main = values[0];
     }
     if (command == u"reqpw") {
-        read.layoutCode = values.isEmpty() ? kMainAddressInvalid
+        read.layoutCode = values.isEmpty()    ? kMainAddressInvalid
                           : values.size() > 1 ? kAccessDenied
                                               : kOk;
         return read;

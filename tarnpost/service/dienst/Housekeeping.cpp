@@ -19,8 +19,8 @@ HousekeepingResult RunHousekeeping(const ServiceSettings& settings, AccountStore
     }
     for (const AddressRecord& record : due) {
         const QByteArray mail =
-            ComposeMail(ReminderMail(settings, record.account, record.address, *record.expiry),
-                        now, settings.domains.value(0));
+            ComposeMail(ReminderMail(settings, record.account, record.address, *record.expiry), now,
+                        settings.domains.value(0));
         if (!mailer.Send(record.account, mail) ||
             store.MarkReminded(record.address) != StoreStatus::kOk) {
             result.complete = false;

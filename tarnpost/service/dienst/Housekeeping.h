@@ -11,9 +11,9 @@
 namespace tarnpost::service {
 
 struct HousekeepingResult {
-    int purged = 0;        // expired addresses deleted
-    int reminded = 0;      // reminders handed to the mail sender
-    bool complete = true;  // false: a database or mail error (logged); retried next time
+    int purged = 0;       // expired addresses deleted
+    int reminded = 0;     // reminders handed to the mail sender
+    bool complete = true; // false: a database or mail error (logged); retried next time
 };
 
 // Purges addresses whose expiry day is over and mails one reminder for each

@@ -63,7 +63,8 @@ bool HasToken(QByteArrayView list, QByteArrayView token) {
 
 } // namespace
 
-HttpRequestReader::HttpRequestReader(int maxHeadBytes) : maxHeadBytes_(maxHeadBytes) {}
+HttpRequestReader::HttpRequestReader(int maxHeadBytes)
+    : maxHeadBytes_(maxHeadBytes) {}
 
 void HttpRequestReader::Feed(QByteArrayView data) {
     if (errorStatus_ == 0) {
@@ -159,8 +160,8 @@ HttpRequestReader::Result HttpRequestReader::Parse(QByteArrayView head) {
             return Fail(400);
         }
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            if (value.isEmpty() ||
-                !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            if (value.isEmpty() || !std::all_of(value.begin(), value.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; })) {
                 return Fail(400);
             }
             if (!std::all_of(value.begin(), value.end(), [](char c) { return c == '0'; })) {

@@ -28,8 +28,8 @@ public:
     enum class State { kNeedMore, kRequest, kError };
     struct Result {
         State state = State::kNeedMore;
-        HttpRequestHead head;  // kRequest
-        int errorStatus = 0;   // kError: 400, 413, 414, 431, 501 or 505
+        HttpRequestHead head; // kRequest
+        int errorStatus = 0;  // kError: 400, 413, 414, 431, 501 or 505
     };
 
     explicit HttpRequestReader(int maxHeadBytes);

@@ -12,19 +12,32 @@ constexpr int kCloseGraceMs = 2'000;
 
 QByteArray ReasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Content Too Large";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
     }
 }
 
@@ -33,8 +46,10 @@ class HttpConnection final : public QObject {
 public:
     HttpConnection(QTcpSocket* socket, const HttpLimits& limits, const HttpHandler& handler,
                    std::function<void()> onClosed)
-        : socket_(socket), reader_(limits.maxRequestHeadBytes), handler_(handler),
-          onClosed_(std::move(onClosed)) {
+        : socket_(socket)
+        , reader_(limits.maxRequestHeadBytes)
+        , handler_(handler)
+        , onClosed_(std::move(onClosed)) {
         socket_->setParent(this);
         timer_.setSingleShot(true);
         timer_.setInterval(limits.requestTimeoutMs);
@@ -148,7 +163,9 @@ QByteArray SerialiseResponse(const HttpResponse& response, bool keepAlive, bool 
 }
 
 HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, QObject* parent)
-    : QObject(parent), limits_(limits), handler_(std::move(handler)) {
+    : QObject(parent)
+    , limits_(limits)
+    , handler_(std::move(handler)) {
     connect(&server_, &QTcpServer::newConnection, this, &HttpServer::AcceptConnections);
 }
 
@@ -189,8 +206,8 @@ void HttpServer::AcceptConnections() {
             continue;
         }
         ++openConnections_;
-        auto* connection = new HttpConnection(socket, limits_, handler_,
-                                              [this] { --openConnections_; });
+        auto* connection =
+            new HttpConnection(socket, limits_, handler_, [this] { --openConnections_; });
         connection->setParent(this);
     }
 }

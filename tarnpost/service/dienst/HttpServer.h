@@ -24,7 +24,7 @@ struct HttpResponse {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/plain; charset=utf-8";
-    QByteArray allow;   // for 405: the methods that are allowed
+    QByteArray allow; // for 405: the methods that are allowed
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequestHead&, const QHostAddress& peer)>;

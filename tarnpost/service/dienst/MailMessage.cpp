@@ -22,10 +22,10 @@ QString OneLine(const QString& text) {
 QByteArray MailDate(const QDateTime& date) {
     const QLocale c = QLocale::c();
     const int offset = date.offsetFromUtc() / 60;
-    const QString zone = QString(offset < 0 ? u'-' : u'+') +
-                         QStringLiteral("%1%2")
-                             .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
-                             .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    const QString zone =
+        QString(offset < 0 ? u'-' : u'+') + QStringLiteral("%1%2")
+                                                .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                                                .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
     return (c.toString(date, QStringLiteral("ddd, d MMM yyyy HH:mm:ss ")) + zone).toLatin1();
 }
 
@@ -50,7 +50,7 @@ QByteArray EncodeHeaderText(const QString& text) {
         if (text[i].isHighSurrogate() && i + 1 < text.size()) {
             piece += text[++i];
         }
-        if (piece.toUtf8().size() >= 42) {
+        if (piece.toUtf8().size() >= 39) {
             flush();
         }
     }

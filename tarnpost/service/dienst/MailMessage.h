@@ -10,10 +10,10 @@
 namespace tarnpost::service {
 
 struct MailMessage {
-    QString from;    // a checked address, optionally "Name <address>"
-    QString to;      // a checked address (AddressRules): no line breaks possible
+    QString from; // a checked address, optionally "Name <address>"
+    QString to;   // a checked address (AddressRules): no line breaks possible
     QString subject;
-    QString body;    // LF line ends
+    QString body; // LF line ends
 };
 
 // The complete message with headers. `messageIdDomain` names the host part

@@ -14,7 +14,8 @@ constexpr int kCommandTimeoutMs = 10'000;
 
 } // namespace
 
-OutboxMailer::OutboxMailer(QString folder) : folder_(std::move(folder)) {}
+OutboxMailer::OutboxMailer(QString folder)
+    : folder_(std::move(folder)) {}
 
 bool OutboxMailer::Send(const QString& recipient, const QByteArray& mail) {
     Q_UNUSED(recipient)
@@ -28,8 +29,8 @@ bool OutboxMailer::Send(const QString& recipient, const QByteArray& mail) {
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     QString path;
     do {
-        path = dir.filePath(QStringLiteral("%1-%2.eml").arg(stamp).arg(++sequence_, 4, 10,
-                                                                      QLatin1Char('0')));
+        path = dir.filePath(
+            QStringLiteral("%1-%2.eml").arg(stamp).arg(++sequence_, 4, 10, QLatin1Char('0')));
     } while (QFile::exists(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
@@ -41,7 +42,8 @@ bool OutboxMailer::Send(const QString& recipient, const QByteArray& mail) {
     return true;
 }
 
-CommandMailer::CommandMailer(QString commandLine) : commandLine_(std::move(commandLine)) {}
+CommandMailer::CommandMailer(QString commandLine)
+    : commandLine_(std::move(commandLine)) {}
 
 bool CommandMailer::Send(const QString& recipient, const QByteArray& mail) {
     Q_UNUSED(recipient)

@@ -47,13 +47,13 @@ MailMessage ReminderMail(const ServiceSettings& settings, const QString& mainAdd
     mail.from = Sender(settings);
     mail.to = mainAddress;
     mail.subject = QStringLiteral("Tarnpost: %1 läuft am %2 ab").arg(address, day);
-    mail.body = QStringLiteral(
-                    "Guten Tag,\n\nIhre Tarnpost-Adresse %1 leitet Mails nur noch bis zum %2 "
-                    "an %3 weiter; danach wird sie automatisch gelöscht.\n\n"
-                    "Wenn Sie die Adresse länger brauchen, ändern Sie in Tarnpost auf der "
-                    "Seite \"Ändern\" ihr Verfallsdatum oder löschen Sie es.\n")
-                    .arg(address, day, mainAddress) +
-                Signature(settings);
+    mail.body =
+        QStringLiteral("Guten Tag,\n\nIhre Tarnpost-Adresse %1 leitet Mails nur noch bis zum %2 "
+                       "an %3 weiter; danach wird sie automatisch gelöscht.\n\n"
+                       "Wenn Sie die Adresse länger brauchen, ändern Sie in Tarnpost auf der "
+                       "Seite \"Ändern\" ihr Verfallsdatum oder löschen Sie es.\n")
+            .arg(address, day, mainAddress) +
+        Signature(settings);
     return mail;
 }
 

@@ -18,7 +18,8 @@ HashCost HashCost::Minimal() {
     return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
 }
 
-PasswordHasher::PasswordHasher(HashCost cost) : cost_(cost) {}
+PasswordHasher::PasswordHasher(HashCost cost)
+    : cost_(cost) {}
 
 bool PasswordHasher::Initialise() {
     return sodium_init() >= 0;

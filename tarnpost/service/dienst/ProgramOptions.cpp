@@ -22,17 +22,20 @@ constexpr SettingOption kSettingOptions[] = {
     {"port", "port", "TCP-Port (Vorgabe 8471; 0 = ein freier Port)."},
     {"port-file", "datei", "Schreibt den Port in diese Datei, sobald der Dienst lauscht."},
     {"database-driver", "treiber", "sqlite (Vorgabe) oder postgresql."},
-    {"database", "datei", "SQLite-Datenbankdatei (Vorgabe ~/.local/share/tarnpost-dienst/"
-                          "tarnpost.sqlite)."},
+    {"database", "datei",
+     "SQLite-Datenbankdatei (Vorgabe ~/.local/share/tarnpost-dienst/"
+     "tarnpost.sqlite)."},
     {"pg-host", "rechner", "PostgreSQL: Rechner oder Socket-Ordner."},
     {"pg-port", "port", "PostgreSQL: Port (Vorgabe 5432)."},
     {"pg-name", "name", "PostgreSQL: Datenbank (Vorgabe tarnpost)."},
     {"pg-user", "benutzer", "PostgreSQL: Benutzer; das Passwort liest libpq aus ~/.pgpass."},
     {"pg-options", "optionen", "PostgreSQL: weitere libpq-Optionen, durch \";\" getrennt."},
-    {"outbox", "ordner", "Ordner für ausgehende Mails als Dateien (Vorgabe "
-                         "~/.local/share/tarnpost-dienst/postausgang)."},
-    {"mail-command", "befehl", "Sendmail-kompatibler Befehl statt des Postausgangs, etwa "
-                               "\"/usr/sbin/sendmail -t -i\"."},
+    {"outbox", "ordner",
+     "Ordner für ausgehende Mails als Dateien (Vorgabe "
+     "~/.local/share/tarnpost-dienst/postausgang)."},
+    {"mail-command", "befehl",
+     "Sendmail-kompatibler Befehl statt des Postausgangs, etwa "
+     "\"/usr/sbin/sendmail -t -i\"."},
     {"mail-from", "adresse", "Absender der Mails (Vorgabe noreply@<domain1>)."},
     {"domain1", "domain", "Erste Mail-Domain (Vorgabe tarnpost.example)."},
     {"domain2", "domain", "Zweite Mail-Domain (Vorgabe tarnmail.example)."},
@@ -61,10 +64,9 @@ const QMap<QString, QString>& EnvironmentKeys() {
 }
 
 bool IsSettingKey(const QString& key) {
-    return std::any_of(std::begin(kSettingOptions), std::end(kSettingOptions),
-                       [&](const SettingOption& option) {
-                           return key == QLatin1String(option.name);
-                       });
+    return std::any_of(
+        std::begin(kSettingOptions), std::end(kSettingOptions),
+        [&](const SettingOption& option) { return key == QLatin1String(option.name); });
 }
 
 // Reads the settings file into `values`; false with `error` set when it cannot.
@@ -94,7 +96,8 @@ bool ReadSettingsFile(const QString& path, QMap<QString, QString>* values, QStri
 
 class SettingsReader {
 public:
-    explicit SettingsReader(const QMap<QString, QString>& values) : values_(values) {}
+    explicit SettingsReader(const QMap<QString, QString>& values)
+        : values_(values) {}
 
     void Text(const char* key, QString* target) {
         if (const auto it = values_.find(QLatin1String(key)); it != values_.end()) {

@@ -22,11 +22,11 @@ struct ProgramRequest {
     enum class Action { kRun, kExportVirtual, kSetAccount, kShowText };
     Action action = Action::kRun;
     ServiceSettings settings;
-    QString exportFile;             // kExportVirtual
-    QString account;                // kSetAccount
-    std::optional<int> level;       // kSetAccount
-    std::optional<int> freeCount;   // kSetAccount
-    QString text;                   // kShowText: help or version for standard output
+    QString exportFile;           // kExportVirtual
+    QString account;              // kSetAccount
+    std::optional<int> level;     // kSetAccount
+    std::optional<int> freeCount; // kSetAccount
+    QString text;                 // kShowText: help or version for standard output
 };
 
 struct ParsedOptions {

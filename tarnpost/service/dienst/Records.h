@@ -16,11 +16,11 @@ inline constexpr int kTrialLevel = 0;
 }
 
 struct Account {
-    QString mainAddress;   // normalised (lower case)
-    QString passwordHash;  // Argon2id string; empty until a mailed password is first used
-    QString pendingHash;   // the last mailed password, valid beside the current one
+    QString mainAddress;  // normalised (lower case)
+    QString passwordHash; // Argon2id string; empty until a mailed password is first used
+    QString pendingHash;  // the last mailed password, valid beside the current one
     int level = kTrialLevel;
-    int freeCount = 0;     // addresses the account may still create
+    int freeCount = 0; // addresses the account may still create
 };
 
 struct AddressRecord {

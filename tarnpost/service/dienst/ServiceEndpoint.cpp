@@ -7,9 +7,9 @@ namespace {
 
 // The command as it may appear in the log: a short word of small letters, or "?".
 QString LoggableCommand(const QString& command) {
-    const bool plain = !command.isEmpty() && command.size() <= 8 &&
-                       std::all_of(command.begin(), command.end(),
-                                   [](QChar c) { return c >= u'a' && c <= u'z'; });
+    const bool plain =
+        !command.isEmpty() && command.size() <= 8 &&
+        std::all_of(command.begin(), command.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
     return plain ? command : QStringLiteral("?");
 }
 
@@ -45,7 +45,8 @@ bool SplitTarget(QByteArrayView target, QByteArray* path, QByteArray* query) {
 }
 
 ServiceEndpoint::ServiceEndpoint(const ServiceSettings& settings, ServiceEngine& engine)
-    : settings_(settings), engine_(engine) {}
+    : settings_(settings)
+    , engine_(engine) {}
 
 HttpResponse ServiceEndpoint::Respond(const HttpRequestHead& head, const QHostAddress& peer) {
     HttpResponse response;
@@ -64,8 +65,7 @@ HttpResponse ServiceEndpoint::Respond(const HttpRequestHead& head, const QHostAd
         response.status = 404;
         return response;
     }
-    const std::optional<ServiceQuery> query =
-        ParseServiceQuery(rawQuery, settings_.querySignature);
+    const std::optional<ServiceQuery> query = ParseServiceQuery(rawQuery, settings_.querySignature);
     if (!query) {
         response.status = 400;
         return response;

@@ -10,9 +10,9 @@ namespace tarnpost::service {
 namespace {
 
 bool IsKnownCommand(const QString& command) {
-    static const QStringList kCommands{QStringLiteral("auth"), QStringLiteral("reqpw"),
-                                       QStringLiteral("add"),  QStringLiteral("list"),
-                                       QStringLiteral("date"), QStringLiteral("del"),
+    static const QStringList kCommands{QStringLiteral("auth"),  QStringLiteral("reqpw"),
+                                       QStringLiteral("add"),   QStringLiteral("list"),
+                                       QStringLiteral("date"),  QStringLiteral("del"),
                                        QStringLiteral("hearen")};
     return kCommands.contains(command);
 }
@@ -40,8 +40,11 @@ int NewMainCode(int mainAddressCode) {
 
 ServiceEngine::ServiceEngine(const ServiceSettings& settings, AccountStore& store,
                              MailSender& mailer, const Clock& clock)
-    : settings_(settings), store_(store), mailer_(mailer), clock_(clock),
-      hasher_(settings.hashCost) {}
+    : settings_(settings)
+    , store_(store)
+    , mailer_(mailer)
+    , clock_(clock)
+    , hasher_(settings.hashCost) {}
 
 ServiceReply ServiceEngine::Reply(int code) const {
     return {code, CodeReply(settings_.responseSignature, code)};
@@ -55,8 +58,7 @@ ServiceReply ServiceEngine::Handle(const ServiceQuery& query) {
     if (store_.PurgeExpired(clock_.Now().date(), &purged) != StoreStatus::kOk) {
         return Reply(kInternalError);
     }
-    const CommandValues values =
-        ReadCommandValues(query.command, query.values, settings_.domains);
+    const CommandValues values = ReadCommandValues(query.command, query.values, settings_.domains);
     if (query.command == u"reqpw") {
         return RequestPassword(values);
     }
@@ -163,8 +165,8 @@ ServiceReply ServiceEngine::Status(const Account& account) {
     if (store_.CountAddresses(account.mainAddress, &status.activeCount) != StoreStatus::kOk) {
         return Reply(kInternalError);
     }
-    return {kOk, AuthReply(settings_.responseSignature, status, settings_.versionLine,
-                           settings_.news)};
+    return {kOk,
+            AuthReply(settings_.responseSignature, status, settings_.versionLine, settings_.news)};
 }
 
 ServiceReply ServiceEngine::List(const Account& account) {
@@ -238,7 +240,7 @@ ServiceReply ServiceEngine::ChangeDate(const Account& account, const CommandValu
         }
     }
     return Reply(store_.SetExpiry(record.address, expiry) == StoreStatus::kOk ? kOk
-                                                                             : kInternalError);
+                                                                              : kInternalError);
 }
 
 ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& values) {
@@ -249,8 +251,7 @@ ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& 
     if (clock_.Now().toSecsSinceEpoch() - record.createdAt < settings_.settleSeconds) {
         return Reply(kTooNewToDelete);
     }
-    return Reply(store_.DeleteAddress(record.address) == StoreStatus::kOk ? kOk
-                                                                          : kInternalError);
+    return Reply(store_.DeleteAddress(record.address) == StoreStatus::kOk ? kOk : kInternalError);
 }
 
 ServiceReply ServiceEngine::Rename(const Account& account, const CommandValues& values) {

@@ -52,8 +52,7 @@ private:
     ServiceReply Rename(const Account& account, const CommandValues& values);
     // The account's address named by local part and domain: kOk, kNoSuchEntry
     // or kInternalError.
-    int FindOwnAddress(const Account& account, const CommandValues& values,
-                       AddressRecord* record);
+    int FindOwnAddress(const Account& account, const CommandValues& values, AddressRecord* record);
 
     const ServiceSettings& settings_;
     AccountStore& store_;

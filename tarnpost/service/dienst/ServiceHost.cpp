@@ -27,12 +27,15 @@ std::unique_ptr<MailSender> MakeMailSender(const ServiceSettings& settings) {
 }
 
 ServiceHost::ServiceHost(ServiceSettings settings, const Clock& clock, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), clock_(clock),
-      mailer_(MakeMailSender(settings_)), engine_(settings_, store_, *mailer_, clock_),
-      endpoint_(settings_, engine_),
-      http_(settings_.http, [this](const HttpRequestHead& head, const QHostAddress& peer) {
-          return endpoint_.Respond(head, peer);
-      }) {
+    : QObject(parent)
+    , settings_(std::move(settings))
+    , clock_(clock)
+    , mailer_(MakeMailSender(settings_))
+    , engine_(settings_, store_, *mailer_, clock_)
+    , endpoint_(settings_, engine_)
+    , http_(settings_.http, [this](const HttpRequestHead& head, const QHostAddress& peer) {
+        return endpoint_.Respond(head, peer);
+    }) {
     housekeepingTimer_.setInterval(settings_.housekeepingIntervalMs);
     connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { RunHousekeepingNow(); });
 }
@@ -62,8 +65,8 @@ quint16 ServiceHost::Port() const {
 HousekeepingResult ServiceHost::RunHousekeepingNow() {
     const HousekeepingResult result = RunHousekeeping(settings_, store_, *mailer_, clock_.Now());
     if (result.purged > 0 || result.reminded > 0) {
-        qCInfo(lcDienst).noquote() << "Verfallen:" << result.purged
-                                   << "Erinnerungen:" << result.reminded;
+        qCInfo(lcDienst).noquote()
+            << "Verfallen:" << result.purged << "Erinnerungen:" << result.reminded;
     }
     return result;
 }

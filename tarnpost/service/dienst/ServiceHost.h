@@ -33,6 +33,8 @@ public:
     [[nodiscard]] quint16 Port() const;
     HousekeepingResult RunHousekeepingNow();
     [[nodiscard]] const ServiceSettings& Settings() const { return settings_; }
+    // For administration beside the requests (levels, free counts).
+    [[nodiscard]] AccountStore& Store() { return store_; }
 
 private:
     ServiceSettings settings_;

@@ -15,9 +15,9 @@ namespace tarnpost::service {
 inline constexpr int kMaxQueryValues = 12;
 
 struct ServiceQuery {
-    QString command;         // empty when the query names none
-    QStringList values;      // decoded, in order
-    bool wellFormed = true;  // false: bad percent-encoding, not UTF-8, or too many values
+    QString command;        // empty when the query names none
+    QStringList values;     // decoded, in order
+    bool wellFormed = true; // false: bad percent-encoding, not UTF-8, or too many values
 };
 
 // nullopt when the query does not begin with exactly `signature` followed by

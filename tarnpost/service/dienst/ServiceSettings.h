@@ -15,32 +15,32 @@ namespace tarnpost::service {
 struct DatabaseSettings {
     enum class Driver { Sqlite, Postgresql };
     Driver driver = Driver::Sqlite;
-    QString file;        // SQLite: the database file, created on first start
-    QString host;        // PostgreSQL: empty = libpq's default (local socket)
+    QString file; // SQLite: the database file, created on first start
+    QString host; // PostgreSQL: empty = libpq's default (local socket)
     int port = 5432;
     QString name = QStringLiteral("tarnpost");
-    QString user;        // empty = libpq's default; the password comes from
-                         // libpq's own sources (~/.pgpass, PGPASSFILE), never
-                         // from the command line
-    QString options;     // libpq connection options, e.g. "sslmode=require"
+    QString user;    // empty = libpq's default; the password comes from
+                     // libpq's own sources (~/.pgpass, PGPASSFILE), never
+                     // from the command line
+    QString options; // libpq connection options, e.g. "sslmode=require"
 };
 
 struct HttpLimits {
     int maxRequestHeadBytes = 8 * 1024; // request line and header fields together
     int maxConnections = 64;
-    int requestTimeoutMs = 15'000;      // for a whole request, and idle between requests
+    int requestTimeoutMs = 15'000; // for a whole request, and idle between requests
 };
 
 struct ServiceSettings {
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
-    quint16 port = 8471;                // 0 = any free port
-    QString portFile;                   // where to write the port once listening
+    quint16 port = 8471; // 0 = any free port
+    QString portFile;    // where to write the port once listening
 
     DatabaseSettings database;
 
-    QString outbox;                     // folder for outgoing mail as files
-    QString mailCommand;                // when set: sendmail-compatible command instead
-    QString mailFrom;                   // sender of the service's mail
+    QString outbox;      // folder for outgoing mail as files
+    QString mailCommand; // when set: sendmail-compatible command instead
+    QString mailFrom;    // sender of the service's mail
 
     QStringList domains{QStringLiteral("tarnpost.example"), QStringLiteral("tarnmail.example")};
     QByteArray querySignature = "tpq-a7c3k9x2";
@@ -51,10 +51,10 @@ struct ServiceSettings {
     QString versionLine = QStringLiteral("3.2");
     QString news = DefaultNews();
 
-    int newAccountLevel = 0;            // Probe
+    int newAccountLevel = 0; // Probe
     int newAccountFree = 20;
-    int settleSeconds = 60;             // a new address cannot be deleted this soon
-    int reminderDays = 3;               // reminder before the expiry date
+    int settleSeconds = 60; // a new address cannot be deleted this soon
+    int reminderDays = 3;   // reminder before the expiry date
 
     // Not settable from outside: tests shorten or cheapen them.
     int housekeepingIntervalMs = 60'000;
