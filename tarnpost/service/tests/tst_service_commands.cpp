@@ -379,8 +379,10 @@ void ServiceCommandsTest::keepsEverythingAcrossARestart() {
     service_->Clock().AdvanceSeconds(1);
     QCOMPARE(Add(kMain, password_, QStringLiteral("verein"), kDomain2), int(kOk));
     const QByteArray list = ListOf(kMain, password_);
+    const quint16 port = service_->Port();
     QString error;
     QVERIFY2(service_->Restart(&error), qPrintable(error));
+    QCOMPARE(service_->Port(), port);
     QCOMPARE(ListOf(kMain, password_), list);
     const Status status = StatusOf(kMain, password_);
     QCOMPARE(status.freeCount, 18);

@@ -41,8 +41,14 @@ void ServiceFixture::Stop() {
 }
 
 bool ServiceFixture::Restart(QString* error) {
+    // The same port again, so that a client keeps its address.
+    const quint16 port = Port();
+    const quint16 configured = settings_.port;
+    settings_.port = port;
     Stop();
-    return Start(error);
+    const bool started = Start(error);
+    settings_.port = configured;
+    return started;
 }
 
 quint16 ServiceFixture::Port() const {

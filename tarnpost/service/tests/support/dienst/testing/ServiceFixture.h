@@ -9,8 +9,8 @@
 //   service.Send("reqpw", {"max@example.org"});
 //   QString password = service.LatestPassword("max@example.org");
 //
-// Restart() stops the service and starts it again on the same database and
-// outbox (the port changes). Destroying the fixture stops the service.
+// Restart() stops the service and starts it again on the same port,
+// database and outbox. Destroying the fixture stops the service.
 #pragma once
 
 #include "dienst/ServiceHost.h"
