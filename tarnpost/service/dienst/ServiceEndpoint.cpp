@@ -50,9 +50,11 @@ ServiceEndpoint::ServiceEndpoint(const ServiceSettings& settings, ServiceEngine&
 
 HttpResponse ServiceEndpoint::Respond(const HttpRequestHead& head, const QHostAddress& peer) {
     HttpResponse response;
-    if (head.method != "GET" && head.method != "HEAD") {
+    // Only GET: every command may change something, even "auth" (it can
+    // activate a mailed password), so nothing answers HEAD or the like.
+    if (head.method != "GET") {
         response.status = 405;
-        response.allow = "GET, HEAD";
+        response.allow = "GET";
         return response;
     }
     QByteArray path;

@@ -1,7 +1,7 @@
-// The service's HTTP face: GET (or HEAD) of "/?<query signature>&<command>
-// &<values>" answered with the engine's reply as text/plain in UTF-8. A
-// request for another path gets 404, another method 405, a query without
-// the query signature 400, all without a body.
+// The service's HTTP face: GET of "/?<query signature>&<command>&<values>"
+// answered with the engine's reply as text/plain in UTF-8. A request for
+// another path gets 404, another method (HEAD included: commands change
+// things) 405, a query without the query signature 400, all without a body.
 #pragma once
 
 #include "dienst/HttpServer.h"

@@ -37,7 +37,7 @@ private slots:
     void refusesOtherRequests();
     void servesSeveralRequestsOnOneConnection();
     void closesAfterHttp10();
-    void answersHeadWithoutBody();
+    void refusesHeadWithoutBody();
     void closesIdleAndSlowConnections();
     void limitsOpenConnections();
 };
@@ -126,14 +126,16 @@ void ServiceHttpTest::closesAfterHttp10() {
     QVERIFY(raw.closedByServer);
 }
 
-void ServiceHttpTest::answersHeadWithoutBody() {
+void ServiceHttpTest::refusesHeadWithoutBody() {
     ServiceFixture service;
     QVERIFY(service.Start());
     const RawResult raw = RawExchange(
-        service.Port(), "HEAD " + kQuery + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    QCOMPARE(StatusOf(raw.received), 200);
-    QVERIFY(raw.received.contains("\r\nContent-Length: 16\r\n"));
+        service.Port(), "HEAD /?tpq-a7c3k9x2&reqpw&max@example.org HTTP/1.1\r\nHost: x\r\n"
+                        "Connection: close\r\n\r\n");
+    QCOMPARE(StatusOf(raw.received), 405);
+    QVERIFY(raw.received.contains("\r\nAllow: GET\r\n"));
     QVERIFY(BodyOf(raw.received).isEmpty());
+    QVERIFY(service.Mails().isEmpty());
 }
 
 void ServiceHttpTest::closesIdleAndSlowConnections() {

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 namespace tarnpost::service::testing {
 
 ServiceFixture::ServiceFixture() {
+    // One log line per request would bury a failing test's output; warnings stay.
+    QLoggingCategory::setFilterRules(QStringLiteral("tarnpost.dienst.info=false"));
     settings_.listenAddress = QHostAddress(QHostAddress::LocalHost);
     settings_.port = 0;
     settings_.database.file = dir_.filePath(QStringLiteral("tarnpost.sqlite"));
