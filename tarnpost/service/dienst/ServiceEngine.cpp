@@ -149,10 +149,12 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values) {
     const QByteArray mail = ComposeMail(PasswordMail(settings_, main, password, newAccount), now,
                                         settings_.domains.value(0));
     if (!mailer_.Send(main, mail)) {
-        // Leave nothing behind that the owner cannot use.
-        const StoreStatus undone = newAccount ? store_.DeleteAccount(main)
-                                              : store_.SetPendingHash(main, account.pendingHash);
-        Q_UNUSED(undone)
+        // Leave nothing behind that the owner cannot use (a failure here is logged).
+        if (newAccount) {
+            store_.DeleteAccount(main);
+        } else {
+            store_.SetPendingHash(main, account.pendingHash);
+        }
         return Reply(kInternalError);
     }
     return Reply(kOk);

@@ -110,27 +110,30 @@ bool PostgresCluster::Start() {
         }
         asNobody_ = true;
     }
-    port_ = FreePort();
     const QString data = dir_.filePath(QStringLiteral("data"));
-    if (port_ == 0 ||
-        !RunTool(QStringLiteral("initdb"),
+    if (!RunTool(QStringLiteral("initdb"),
                  {QStringLiteral("-D"), data, QStringLiteral("-U"), kUser,
                   QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                   QStringLiteral("--no-locale"), QStringLiteral("--no-sync")},
                  kToolTimeoutMs)) {
         return false;
     }
-    const QString serverOptions =
-        QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
-                       "-c synchronous_commit=off -c full_page_writes=off")
-            .arg(port_)
-            .arg(dir_.path());
-    running_ = RunTool(QStringLiteral("pg_ctl"),
-                       {QStringLiteral("-D"), data, QStringLiteral("-l"),
-                        dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                        serverOptions, QStringLiteral("-w"), QStringLiteral("-t"),
-                        QStringLiteral("60"), QStringLiteral("start")},
-                       kToolTimeoutMs);
+    // Another program may take the free port before the server does: try a few.
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+        port_ = FreePort();
+        const QString serverOptions =
+            QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
+                           "-c synchronous_commit=off -c full_page_writes=off")
+                .arg(port_)
+                .arg(dir_.path());
+        running_ = port_ != 0 &&
+                   RunTool(QStringLiteral("pg_ctl"),
+                           {QStringLiteral("-D"), data, QStringLiteral("-l"),
+                            dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                            serverOptions, QStringLiteral("-w"), QStringLiteral("-t"),
+                            QStringLiteral("60"), QStringLiteral("start")},
+                           kToolTimeoutMs);
+    }
     return running_;
 }
 
