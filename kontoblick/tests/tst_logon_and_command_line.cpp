@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "KontoblickIdentity.h"
 #include "LogOnData.h"
-
 #include "marelkon/Scrambler.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/testing/TestSandbox.h"
@@ -20,15 +19,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("port");
-        QTest::newRow("no port") << "pop.x.example" << "pop.x.example" << 110;
-        QTest::newRow("port 3125") << "pop.x.example:3125" << "pop.x.example" << 3125;
-        QTest::newRow("port 110") << "pop.x.example:110" << "pop.x.example" << 110;
-        QTest::newRow("port 0") << "pop.x.example:0" << "pop.x.example" << 110;
-        QTest::newRow("port 32767") << "pop.x.example:32767" << "pop.x.example" << 32767;
-        QTest::newRow("port above 32767") << "pop.x.example:32768" << "pop.x.example" << 110;
-        QTest::newRow("letters") << "pop.x.example:pop" << "pop.x.example" << 110;
-        QTest::newRow("digits then letters") << "pop.x.example:995s" << "pop.x.example" << 995;
-        QTest::newRow("split at the first colon") << "a:12:34" << "a" << 12;
+        QTest::newRow("no port") << "pop.x.example"
+                                 << "pop.x.example" << 110;
+        QTest::newRow("port 3125") << "pop.x.example:3125"
+                                   << "pop.x.example" << 3125;
+        QTest::newRow("port 110") << "pop.x.example:110"
+                                  << "pop.x.example" << 110;
+        QTest::newRow("port 0") << "pop.x.example:0"
+                                << "pop.x.example" << 110;
+        QTest::newRow("port 32767") << "pop.x.example:32767"
+                                    << "pop.x.example" << 32767;
+        QTest::newRow("port above 32767") << "pop.x.example:32768"
+                                          << "pop.x.example" << 110;
+        QTest::newRow("letters") << "pop.x.example:pop"
+                                 << "pop.x.example" << 110;
+        QTest::newRow("digits then letters") << "pop.x.example:995s"
+                                             << "pop.x.example" << 995;
+        QTest::newRow("split at the first colon") << "a:12:34"
+                                                  << "a" << 12;
     }
     void serverAndPort() {
         QFETCH(QString, text);
@@ -43,19 +51,29 @@ private slots:
         QTest::addColumn<QString>("serverField");
         QTest::addColumn<QString>("storedPort");
         QTest::addColumn<QString>("shownAgain");
-        QTest::newRow("port 3125") << "  pop.x.example:3125 " << "3125" << "pop.x.example:3125";
-        QTest::newRow("port 110") << "pop.x.example:110" << "110" << "pop.x.example";
-        QTest::newRow("no port") << "pop.x.example" << "110" << "pop.x.example";
-        QTest::newRow("port 0") << "pop.x.example:0" << "110" << "pop.x.example";
-        QTest::newRow("port 40000") << "pop.x.example:40000" << "110" << "pop.x.example";
+        QTest::newRow("port 3125") << "  pop.x.example:3125 "
+                                   << "3125"
+                                   << "pop.x.example:3125";
+        QTest::newRow("port 110") << "pop.x.example:110"
+                                  << "110"
+                                  << "pop.x.example";
+        QTest::newRow("no port") << "pop.x.example"
+                                 << "110"
+                                 << "pop.x.example";
+        QTest::newRow("port 0") << "pop.x.example:0"
+                                << "110"
+                                << "pop.x.example";
+        QTest::newRow("port 40000") << "pop.x.example:40000"
+                                    << "110"
+                                    << "pop.x.example";
     }
     void fieldsRoundTripThroughTheSettings() {
         QFETCH(QString, serverField);
         QFETCH(QString, storedPort);
         QFETCH(QString, shownAgain);
         marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
-        const LogOnData data =
-            LogOnFromFields({serverField, QStringLiteral(" ich@x.example "), QStringLiteral(" pw ")});
+        const LogOnData data = LogOnFromFields(
+            {serverField, QStringLiteral(" ich@x.example "), QStringLiteral(" pw ")});
         QCOMPARE(data.mailbox, QStringLiteral("ich@x.example"));
         QCOMPARE(data.password, QStringLiteral(" pw ")); // exactly as typed
         SaveLoginFields(data);
@@ -81,8 +99,8 @@ private slots:
         QCOMPARE(shown.mailbox, QStringLiteral("ihr.name@beispiel.example"));
         QCOMPARE(shown.password, QString());
         QVERIFY(PortHelpText().startsWith(QStringLiteral("Zusatzinfo:\r\n\r\nNormalerweise")));
-        QVERIFY(PortHelpText().endsWith(
-            QStringLiteral("Hier ein Beispiel für den Port 3125:\r\n\r\npop.beispiel.example:3125")));
+        QVERIFY(PortHelpText().endsWith(QStringLiteral(
+            "Hier ein Beispiel für den Port 3125:\r\n\r\npop.beispiel.example:3125")));
     }
 
     void inputThatCannotBeSent_data() {
@@ -90,16 +108,28 @@ private slots:
         QTest::addColumn<QString>("mailbox");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("problemStart");
-        QTest::newRow("fine") << "pop.x.example" << "ich" << "Paß wört" << "";
-        QTest::newRow("CR LF in the mailbox") << "pop.x.example" << "ich\r\nDELE 1" << "pw"
+        QTest::newRow("fine") << "pop.x.example"
+                              << "ich"
+                              << "Paß wört"
+                              << "";
+        QTest::newRow("CR LF in the mailbox") << "pop.x.example"
+                                              << "ich\r\nDELE 1"
+                                              << "pw"
                                               << "Server, Postfach und Passwort dürfen keinen";
-        QTest::newRow("LF in the password") << "pop.x.example" << "ich" << "pw\nQUIT"
+        QTest::newRow("LF in the password") << "pop.x.example"
+                                            << "ich"
+                                            << "pw\nQUIT"
                                             << "Server, Postfach und Passwort dürfen keinen";
-        QTest::newRow("CR in the server") << "pop\r.x.example" << "ich" << "pw"
+        QTest::newRow("CR in the server") << "pop\r.x.example"
+                                          << "ich"
+                                          << "pw"
                                           << "Server, Postfach und Passwort dürfen keinen";
-        QTest::newRow("outside Windows-1252") << "pop.x.example" << "ich" << "pwł"
-                                              << "Diese Zeichen lassen sich nicht an den POP3-Server "
-                                                 "übertragen: ł";
+        QTest::newRow("outside Windows-1252")
+            << "pop.x.example"
+            << "ich"
+            << "pwł"
+            << "Diese Zeichen lassen sich nicht an den POP3-Server "
+               "übertragen: ł";
     }
     void inputThatCannotBeSent() {
         QFETCH(QString, server);
@@ -121,21 +151,25 @@ private slots:
         const QString tooFew = QStringLiteral("Es wurden nicht genügend Parameter angegeben.");
         const QString badServer =
             QStringLiteral("Der Name des POP3-Servers scheint nicht korrekt zu sein.");
-        QTest::newRow("none") << QStringList{} << int(Kind::Interactive) << "" << 110 << "" << "";
+        QTest::newRow("none") << QStringList{} << int(Kind::Interactive) << "" << 110 << ""
+                              << "";
         QTest::newRow("blank") << QStringList{" "} << int(Kind::Interactive) << "" << 110 << ""
                                << "";
-        QTest::newRow("/hangup in capitals") << QStringList{"/HANGUP"} << int(Kind::HangUp) << ""
-                                             << 110 << "" << "";
-        QTest::newRow("/auflegen") << QStringList{"/Auflegen", "x"} << int(Kind::HangUp) << ""
-                                   << 110 << "" << "";
+        QTest::newRow("/hangup in capitals")
+            << QStringList{"/HANGUP"} << int(Kind::HangUp) << "" << 110 << ""
+            << "";
+        QTest::newRow("/auflegen")
+            << QStringList{"/Auflegen", "x"} << int(Kind::HangUp) << "" << 110 << ""
+            << "";
         QTest::newRow("three words") << QStringList{"pop.x.example", "ich", "geheim"}
                                      << int(Kind::LogOn) << "pop.x.example" << 110 << "ich"
                                      << "geheim";
         QTest::newRow("with port, fourth word ignored")
             << QStringList{"127.0.0.1:3125", "ich", "ge heim", "mehr"} << int(Kind::LogOn)
-            << "127.0.0.1" << 3125 << "ich" << "ge heim";
-        QTest::newRow("two words") << QStringList{"pop.x.example", "ich"} << int(Kind::Error)
-                                   << "" << 110 << "" << tooFew;
+            << "127.0.0.1" << 3125 << "ich"
+            << "ge heim";
+        QTest::newRow("two words")
+            << QStringList{"pop.x.example", "ich"} << int(Kind::Error) << "" << 110 << "" << tooFew;
         QTest::newRow("server without dot, with port")
             << QStringList{"localhost:110", "ich", "pw"} << int(Kind::Error) << "" << 110 << ""
             << badServer;

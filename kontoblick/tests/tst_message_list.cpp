@@ -85,20 +85,21 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("subject in capitals") << QStringList{"SUBJECT: Gruß aus Köln"} << 4
-                                             << "Gruß aus Köln";
-        QTest::newRow("subject without blank after colon") << QStringList{"Subject:Hallo"} << 4
-                                                           << "";
+        QTest::newRow("subject in capitals")
+            << QStringList{"SUBJECT: Gruß aus Köln"} << 4 << "Gruß aus Köln";
+        QTest::newRow("subject without blank after colon")
+            << QStringList{"Subject:Hallo"} << 4 << "";
         QTest::newRow("subject with tab after colon") << QStringList{"Subject:\tHallo"} << 4 << "";
         QTest::newRow("blanks trimmed") << QStringList{"Subject:    Hallo   "} << 4 << "Hallo";
         QTest::newRow("display name and address")
             << QStringList{"From: \"Erika Muster\" <erika@x.example>"} << 2 << "erika@x.example";
-        QTest::newRow("display name only") << QStringList{"From: Erika Muster"} << 2
-                                           << "Erika Muster";
-        QTest::newRow("two recipients") << QStringList{"To: a@x.example, b@x.example"} << 3
-                                        << "a@x.example,";
-        QTest::newRow("two date lines") << QStringList{"Date: Mon, 1 Jan 2024", "Date: Tue, 2 Jan 2024"}
-                                        << 5 << "Tue, 2 Jan 2024";
+        QTest::newRow("display name only")
+            << QStringList{"From: Erika Muster"} << 2 << "Erika Muster";
+        QTest::newRow("two recipients")
+            << QStringList{"To: a@x.example, b@x.example"} << 3 << "a@x.example,";
+        QTest::newRow("two date lines")
+            << QStringList{"Date: Mon, 1 Jan 2024", "Date: Tue, 2 Jan 2024"} << 5
+            << "Tue, 2 Jan 2024";
         QTest::newRow("folded line not joined")
             << QStringList{"Subject: Erste Zeile", " und die zweite"} << 4 << "Erste Zeile";
         QTest::newRow("name ending in To") << QStringList{"Reply-To: r@x.example"} << 3 << "";
@@ -119,11 +120,16 @@ private slots:
     void extractAddress_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("address");
-        QTest::newRow("bare") << "a@x.example" << "a@x.example";
-        QTest::newRow("angle brackets") << "<a@x.example>" << "a@x.example";
-        QTest::newRow("name first") << "Anna Beispiel <a@x.example>" << "a@x.example";
-        QTest::newRow("no at sign") << "Anna Beispiel" << "Anna Beispiel";
-        QTest::newRow("first of several") << "b@x.example, c@x.example" << "b@x.example,";
+        QTest::newRow("bare") << "a@x.example"
+                              << "a@x.example";
+        QTest::newRow("angle brackets") << "<a@x.example>"
+                                        << "a@x.example";
+        QTest::newRow("name first") << "Anna Beispiel <a@x.example>"
+                                    << "a@x.example";
+        QTest::newRow("no at sign") << "Anna Beispiel"
+                                    << "Anna Beispiel";
+        QTest::newRow("first of several") << "b@x.example, c@x.example"
+                                          << "b@x.example,";
     }
     void extractAddress() {
         QFETCH(QString, value);
@@ -173,10 +179,10 @@ private slots:
         // Before each command: rows 1 and 3 of 4 selected, rows 3 and 4 marked.
         QTest::newRow("Auswahl löschen") << 2 << QList<bool>{false, false, false, false}
                                          << QList<bool>{false, false, true, true};
-        QTest::newRow("Alle auswählen") << 3 << QList<bool>{true, true, true, true}
-                                        << QList<bool>{false, false, true, true};
-        QTest::newRow("Auswahl umkehren") << 4 << QList<bool>{false, true, false, true}
-                                          << QList<bool>{false, false, true, true};
+        QTest::newRow("Alle auswählen")
+            << 3 << QList<bool>{true, true, true, true} << QList<bool>{false, false, true, true};
+        QTest::newRow("Auswahl umkehren")
+            << 4 << QList<bool>{false, true, false, true} << QList<bool>{false, false, true, true};
         QTest::newRow("Auswahl der Markierung hinzufügen")
             << 5 << QList<bool>{true, false, true, false} << QList<bool>{true, false, true, true};
         QTest::newRow("Markierung löschen") << 6 << QList<bool>{true, false, true, false}

@@ -6,7 +6,6 @@
 #include "Pop3Engine.h"
 #include "kontoblick/testing/FakePop3Socket.h"
 #include "kontoblick/testing/RecordingHost.h"
-
 #include "marelkon/Dialogs.h"
 #include "marelkon/testing/FakeDialogs.h"
 #include "marelkon/testing/FakeNetState.h"
@@ -82,8 +81,8 @@ private slots:
         QCOMPARE(s.socket.connects.size(), 1);
         QCOMPARE(s.socket.connects[0].host, QStringLiteral("pop.x.example"));
         QCOMPARE(s.socket.connects[0].port, quint16(110));
-        QCOMPARE(s.socket.Commands(),
-                 (QStringList{"USER user@x.example", "PASS geheim", "LIST 1", "TOP 1 0", "LIST 2"}));
+        QCOMPARE(s.socket.Commands(), (QStringList{"USER user@x.example", "PASS geheim", "LIST 1",
+                                                   "TOP 1 0", "LIST 2"}));
         const QString status = QStringLiteral("     [ %1 ]\r\n\r\n");
         const QString expected =
             QString(90, u'_') + kCRLF + "--> Connecting to pop.x.example, Port 110\r\n\r\n" +
@@ -157,13 +156,12 @@ private slots:
         QTest::addColumn<QStringList>("headPieces");
         QTest::addColumn<int>("statusLines");
         QTest::newRow("whole") << QStringList{"+OK\r\nSubject: Teil\r\n\r\n.\r\n"} << 1;
-        QTest::newRow("three pieces") << QStringList{"+OK\r\nFrom: a@x.example\r\n",
-                                                     "Subject: Teil\r\n\r\n", ".\r\n"}
-                                      << 3;
-        QTest::newRow("end marker split") << QStringList{"+OK\r\nSubject: Teil\r\n\r\n.", "\r\n"}
-                                          << 2;
-        QTest::newRow("status line split") << QStringList{"+O", "K\r\nSubject: Teil\r\n\r\n.\r\n"}
-                                           << 1;
+        QTest::newRow("three pieces")
+            << QStringList{"+OK\r\nFrom: a@x.example\r\n", "Subject: Teil\r\n\r\n", ".\r\n"} << 3;
+        QTest::newRow("end marker split")
+            << QStringList{"+OK\r\nSubject: Teil\r\n\r\n.", "\r\n"} << 2;
+        QTest::newRow("status line split")
+            << QStringList{"+O", "K\r\nSubject: Teil\r\n\r\n.\r\n"} << 1;
     }
     void repliesInPieces() {
         QFETCH(QStringList, headPieces);
@@ -329,8 +327,9 @@ private slots:
                  QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE, erste (max.) 200 "
                                 "Zeilen der Nachricht 3"));
         QCOMPARE(s.host.previews[0].text, first + rest);
-        QCOMPARE(s.host.log.count(QStringLiteral("[ Kopf und etwas Text der Nachricht 3 eingelesen ]")),
-                 2);
+        QCOMPARE(
+            s.host.log.count(QStringLiteral("[ Kopf und etwas Text der Nachricht 3 eingelesen ]")),
+            2);
         QCOMPARE(s.engine.CurrentStep(), Step::kPreview);
         QVERIFY(!s.host.tickRunning);
         // A second preview uses the same idle connection.
@@ -492,10 +491,18 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("mailbox");
         QTest::addColumn<QString>("password");
-        QTest::newRow("mailbox with CR LF") << "pop.x.example" << "user\r\nDELE 1" << "pw";
-        QTest::newRow("password with LF") << "pop.x.example" << "user" << "pw\nQUIT";
-        QTest::newRow("server with CR") << "pop.x.example\r" << "user" << "pw";
-        QTest::newRow("password outside Windows-1252") << "pop.x.example" << "user" << "pw€ł";
+        QTest::newRow("mailbox with CR LF") << "pop.x.example"
+                                            << "user\r\nDELE 1"
+                                            << "pw";
+        QTest::newRow("password with LF") << "pop.x.example"
+                                          << "user"
+                                          << "pw\nQUIT";
+        QTest::newRow("server with CR") << "pop.x.example\r"
+                                        << "user"
+                                        << "pw";
+        QTest::newRow("password outside Windows-1252") << "pop.x.example"
+                                                       << "user"
+                                                       << "pw€ł";
     }
     void unsafeInputIsRefused() {
         QFETCH(QString, server);

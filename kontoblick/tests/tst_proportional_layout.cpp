@@ -15,19 +15,17 @@ class FakeSurface final : public LayoutSurface {
 public:
     FakeSurface() {
         // The designed geometry in twips.
-        controls = {{C::Window, {0, 0, 9375, 6225}},    {C::Frame2, {60, 60, 9255, 3195}},
-                    {C::Frame3, {60, 3360, 9255, 1515}}, {C::Frame4, {120, 2760, 9015, 315}},
+        controls = {{C::Window, {0, 0, 9375, 6225}},      {C::Frame2, {60, 60, 9255, 3195}},
+                    {C::Frame3, {60, 3360, 9255, 1515}},  {C::Frame4, {120, 2760, 9015, 315}},
                     {C::Frame5, {3660, 4980, 5655, 855}}, {C::Frame6, {60, 4980, 3195, 855}},
-                    {C::List, {120, 240, 9015, 2415}},   {C::Log, {120, 240, 9015, 1095}},
-                    {C::Column2, {600, 7, 1440, 9}},     {C::Column3, {2040, 7, 1440, 9}},
+                    {C::List, {120, 240, 9015, 2415}},    {C::Log, {120, 240, 9015, 1095}},
+                    {C::Column2, {600, 7, 1440, 9}},      {C::Column3, {2040, 7, 1440, 9}},
                     {C::Column4, {3480, 7, 3000, 9}}};
     }
     ControlGeometry Geometry(LayoutControl control) const override { return controls.at(control); }
     void SetLeft(LayoutControl control, double value) override { controls[control].left = value; }
     void SetTop(LayoutControl control, double value) override { controls[control].top = value; }
-    void SetWidth(LayoutControl control, double value) override {
-        controls[control].width = value;
-    }
+    void SetWidth(LayoutControl control, double value) override { controls[control].width = value; }
     void SetHeight(LayoutControl control, double value) override {
         controls[control].height = value;
     }

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -18,7 +19,9 @@ namespace kontoblick::testing {
 
 namespace {
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 QString CurrentUserName() {
     const passwd* entry = ::getpwuid(::geteuid());
@@ -26,7 +29,9 @@ QString CurrentUserName() {
 }
 
 // The account that owns the mail and runs the mail processes.
-QString MailUser() { return RunningAsRoot() ? QStringLiteral("nobody") : CurrentUserName(); }
+QString MailUser() {
+    return RunningAsRoot() ? QStringLiteral("nobody") : CurrentUserName();
+}
 
 quint16 FreeLoopbackPort() {
     QTcpServer probe;
@@ -44,16 +49,25 @@ bool WriteFile(const QString& path, const QByteArray& content) {
 
 } // namespace
 
-DovecotServer::DovecotServer() : DovecotServer(Options{}) {}
+DovecotServer::DovecotServer()
+    : DovecotServer(Options{}) {}
 
 DovecotServer::DovecotServer(Options options)
-    : options_(std::move(options)), dir_(QDir::tempPath() + QStringLiteral("/kb-dovecot-XXXXXX")) {
+    : options_(std::move(options))
+    , dir_(QDir::tempPath() + QStringLiteral("/kb-dovecot-XXXXXX")) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so that stopping it reaches the processes that
+    // serve the connections too, not only the master.
+    process_.setChildProcessModifier([] { ::setsid(); });
 }
 
-DovecotServer::~DovecotServer() { Stop(); }
+DovecotServer::~DovecotServer() {
+    Stop();
+}
 
-QString DovecotServer::Path(const QString& relative) const { return dir_.filePath(relative); }
+QString DovecotServer::Path(const QString& relative) const {
+    return dir_.filePath(relative);
+}
 
 QString DovecotServer::MaildirPath() const {
     return Path(QStringLiteral("home/") + options_.user + QStringLiteral("/Maildir"));
@@ -66,7 +80,8 @@ void DovecotServer::GiveToMailUser(const QString& path) const {
     const passwd* entry = ::getpwnam("nobody");
     if (entry != nullptr) {
         const QByteArray native = QFile::encodeName(path);
-        [[maybe_unused]] const int result = ::chown(native.constData(), entry->pw_uid, entry->pw_gid);
+        [[maybe_unused]] const int result =
+            ::chown(native.constData(), entry->pw_uid, entry->pw_gid);
     }
 }
 
@@ -81,16 +96,16 @@ bool DovecotServer::PrepareFolders(QString* error) {
     // The login and mail processes run as other users and must reach in.
     ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
     const QString home = Path(QStringLiteral("home/") + options_.user);
-    for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new"), QStringLiteral("tmp")}) {
+    for (const QString& sub :
+         {QStringLiteral("cur"), QStringLiteral("new"), QStringLiteral("tmp")}) {
         if (!QDir().mkpath(MaildirPath() + u'/' + sub)) {
             *error = QStringLiteral("cannot create the Maildir");
             return false;
         }
     }
-    for (const QString& path : {Path(QStringLiteral("home")), home, MaildirPath(),
-                                MaildirPath() + QStringLiteral("/cur"),
-                                MaildirPath() + QStringLiteral("/new"),
-                                MaildirPath() + QStringLiteral("/tmp")}) {
+    for (const QString& path :
+         {Path(QStringLiteral("home")), home, MaildirPath(), MaildirPath() + QStringLiteral("/cur"),
+          MaildirPath() + QStringLiteral("/new"), MaildirPath() + QStringLiteral("/tmp")}) {
         GiveToMailUser(path);
     }
     const QByteArray passwd = (options_.user + QStringLiteral(":{PLAIN}") + options_.password +
@@ -119,35 +134,34 @@ QString DovecotServer::Configuration() const {
     const QString internalUser = RunningAsRoot() ? QStringLiteral("dovecot") : CurrentUserName();
     const QString loginUser = RunningAsRoot() ? QStringLiteral("dovenull") : CurrentUserName();
     const group* mailGroup = ::getgrgid(RunningAsRoot() ? 65534 : ::getegid());
-    const QString groupName =
-        mailGroup != nullptr ? QString::fromLocal8Bit(mailGroup->gr_name) : QStringLiteral("nogroup");
-    return QStringLiteral("base_dir = %1\n"
-                          "state_dir = %2\n"
-                          "log_path = %3\n"
-                          "protocols = pop3\n"
-                          "listen = 127.0.0.1\n"
-                          "disable_plaintext_auth = no\n"
-                          "auth_mechanisms = plain\n"
-                          "auth_failure_delay = 0\n"
-                          "default_internal_user = %4\n"
-                          "default_internal_group = %4\n"
-                          "default_login_user = %5\n"
-                          "first_valid_uid = 1\n"
-                          "passdb {\n"
-                          "  driver = passwd-file\n"
-                          "  args = scheme=PLAIN username_format=%%u %6\n"
-                          "}\n"
-                          "userdb {\n"
-                          "  driver = static\n"
-                          "  args = uid=%7 gid=%8 home=%9/%%u\n"
-                          "}\n"
-                          "mail_location = maildir:~/Maildir\n"
-                          "pop3_uidl_format = %%08Xu%%08Xv\n")
-               .arg(Path(QStringLiteral("run")), Path(QStringLiteral("state")),
-                    Path(QStringLiteral("dovecot.log")), internalUser, loginUser,
-                    Path(QStringLiteral("passwd")), MailUser(), groupName,
-                    Path(QStringLiteral("home"))) +
-           Listener();
+    const QString groupName = mailGroup != nullptr ? QString::fromLocal8Bit(mailGroup->gr_name)
+                                                   : QStringLiteral("nogroup");
+    // Dovecot's own "%u" variables appear literally, so no QString::arg here.
+    QString conf;
+    const auto line = [&conf](const QString& key, const QString& value) {
+        conf += key + QStringLiteral(" = ") + value + u'\n';
+    };
+    line(QStringLiteral("base_dir"), Path(QStringLiteral("run")));
+    line(QStringLiteral("state_dir"), Path(QStringLiteral("state")));
+    line(QStringLiteral("log_path"), Path(QStringLiteral("dovecot.log")));
+    line(QStringLiteral("protocols"), QStringLiteral("pop3"));
+    line(QStringLiteral("listen"), QStringLiteral("127.0.0.1"));
+    line(QStringLiteral("disable_plaintext_auth"), QStringLiteral("no"));
+    line(QStringLiteral("auth_mechanisms"), QStringLiteral("plain"));
+    line(QStringLiteral("auth_failure_delay"), QStringLiteral("0"));
+    line(QStringLiteral("default_internal_user"), internalUser);
+    line(QStringLiteral("default_internal_group"), internalUser);
+    line(QStringLiteral("default_login_user"), loginUser);
+    line(QStringLiteral("first_valid_uid"), QStringLiteral("1"));
+    line(QStringLiteral("mail_location"), QStringLiteral("maildir:~/Maildir"));
+    line(QStringLiteral("pop3_uidl_format"), QStringLiteral("%08Xu%08Xv"));
+    conf += QStringLiteral("passdb {\n  driver = passwd-file\n  args = scheme=PLAIN "
+                           "username_format=%u ") +
+            Path(QStringLiteral("passwd")) + QStringLiteral("\n}\n");
+    conf += QStringLiteral("userdb {\n  driver = static\n  args = uid=") + MailUser() +
+            QStringLiteral(" gid=") + groupName + QStringLiteral(" home=") +
+            Path(QStringLiteral("home")) + QStringLiteral("/%u\n}\n");
+    return conf + Listener();
 }
 
 bool DovecotServer::Start(QString* error) {
@@ -211,17 +225,28 @@ bool DovecotServer::WaitForGreeting() {
 }
 
 void DovecotServer::Stop() {
+    Signal(SIGTERM);
+}
+
+void DovecotServer::Kill() {
+    Signal(SIGKILL);
+}
+
+void DovecotServer::Signal(int signal) {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();
+    const auto group = static_cast<pid_t>(process_.processId());
+    ::kill(-group, signal);
     if (!process_.waitForFinished(10000)) {
-        process_.kill();
+        ::kill(-group, SIGKILL);
         process_.waitForFinished(5000);
     }
 }
 
-bool DovecotServer::IsRunning() const { return process_.state() == QProcess::Running; }
+bool DovecotServer::IsRunning() const {
+    return process_.state() == QProcess::Running;
+}
 
 QString DovecotServer::AddMessage(const QByteArray& message) {
     QString error;

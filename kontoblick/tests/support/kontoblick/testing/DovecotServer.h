@@ -34,8 +34,11 @@ public:
     // Starts the server and waits (at most ~15 s) for its greeting. On
     // failure `error` says why, with the end of the server's log.
     [[nodiscard]] bool Start(QString* error = nullptr);
-    // Stops the server; its connections end with it.
+    // Shuts the server down as an administrator would: open sessions get
+    // "-ERR [SYS/TEMP] Server shutting down." and are closed.
     void Stop();
+    // Ends the server and its sessions at once, as a crash would.
+    void Kill();
     [[nodiscard]] bool IsRunning() const;
 
     [[nodiscard]] quint16 Port() const { return port_; }
@@ -58,6 +61,7 @@ private:
     bool StartOnce(QString* error);
     bool WaitForGreeting();
     void GiveToMailUser(const QString& path) const;
+    void Signal(int signal);
 
     Options options_;
     QTemporaryDir dir_;
