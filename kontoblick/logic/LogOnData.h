@@ -10,7 +10,8 @@
 namespace kontoblick {
 
 inline constexpr qint32 kDefaultPort = 110;
-inline constexpr qint32 kHighestPort = 32767;
+// Every TCP port can be given; a 16-bit signed limit would refuse half of them.
+inline constexpr qint32 kHighestPort = 65535;
 
 // Defaults shown until the user enters his own, under reserved names.
 inline const QString kExampleServer = QStringLiteral("pop.beispiel.example");
@@ -36,7 +37,7 @@ struct LogOnFields {
 };
 
 // "host:port" splits at the first ":"; the port is the value of the leading
-// digits of the rest, 110 when that is not 1 to 32767. Without ":", the whole
+// digits of the rest, 110 when that is not 1 to 65535. Without ":", the whole
 // text is the server and the port 110.
 [[nodiscard]] ServerAndPort ParseServerAndPort(const QString& text);
 
