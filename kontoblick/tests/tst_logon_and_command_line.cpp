@@ -29,8 +29,10 @@ private slots:
                                 << "pop.x.example" << 110;
         QTest::newRow("port 32767") << "pop.x.example:32767"
                                     << "pop.x.example" << 32767;
-        QTest::newRow("port 32768") << "pop.x.example:32768" << "pop.x.example" << 32768;
-        QTest::newRow("port 65535") << "pop.x.example:65535" << "pop.x.example" << 65535;
+        QTest::newRow("port 32768") << "pop.x.example:32768"
+                                    << "pop.x.example" << 32768;
+        QTest::newRow("port 65535") << "pop.x.example:65535"
+                                    << "pop.x.example" << 65535;
         QTest::newRow("port above 65535") << "pop.x.example:65536"
                                           << "pop.x.example" << 110;
         QTest::newRow("letters") << "pop.x.example:pop"
@@ -65,8 +67,12 @@ private slots:
         QTest::newRow("port 0") << "pop.x.example:0"
                                 << "110"
                                 << "pop.x.example";
-        QTest::newRow("port 40000") << "pop.x.example:40000" << "40000" << "pop.x.example:40000";
-        QTest::newRow("port 70000") << "pop.x.example:70000" << "110" << "pop.x.example";
+        QTest::newRow("port 40000") << "pop.x.example:40000"
+                                    << "40000"
+                                    << "pop.x.example:40000";
+        QTest::newRow("port 70000") << "pop.x.example:70000"
+                                    << "110"
+                                    << "pop.x.example";
     }
     void fieldsRoundTripThroughTheSettings() {
         QFETCH(QString, serverField);
