@@ -1,7 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "MainWindowDesign.h"
-#include "ProtocolLogView.h"
+#include "marelkon/QtDialogs.h"
 #include "marelkon/TextConstants.h"
 #include "marelkon/TwipsGeometry.h"
 
@@ -24,7 +24,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     body_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body_->setAccessibleName(QStringLiteral("Kopf und Anfang der Nachricht"));
     body_->setPlainText(
-        ProtocolLogView::DisplayText(QStringLiteral("( - leer - )") + marelkon::kCRLF));
+        marelkon::QtDialogs::DisplayText(QStringLiteral("( - leer - )") + marelkon::kCRLF));
     marelkon::PlaceAtTwips(body_, design::kBodyText);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
@@ -36,7 +36,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 
 void PreviewWindow::SetContent(const QString& caption, const QString& text) {
     setWindowTitle(caption);
-    body_->setPlainText(ProtocolLogView::DisplayText(text));
+    body_->setPlainText(marelkon::QtDialogs::DisplayText(text));
 }
 
 QString PreviewWindow::BodyText() const {

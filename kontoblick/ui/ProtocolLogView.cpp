@@ -1,5 +1,7 @@
 #include "ProtocolLogView.h"
 
+#include "marelkon/QtDialogs.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -34,17 +36,10 @@ ProtocolLogView::ProtocolLogView(QWidget* parent)
     setAccessibleName(QStringLiteral("Kommunikationsprotokoll"));
 }
 
-QString ProtocolLogView::DisplayText(const QString& text) {
-    QString display = text;
-    display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    display.replace(u'\r', u'\n');
-    return display;
-}
-
 void ProtocolLogView::Append(const QString& text, LogColour colour) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(DisplayText(text), FormatFor(colour));
+    cursor.insertText(marelkon::QtDialogs::DisplayText(text), FormatFor(colour));
     // The view follows the end of the log, as the caret does.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
@@ -52,9 +47,9 @@ void ProtocolLogView::Append(const QString& text, LogColour colour) {
 void ProtocolLogView::ReplaceStart(const QString& removed, const QString& notice) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
-    const int length = static_cast<int>(DisplayText(removed).size());
+    const int length = static_cast<int>(marelkon::QtDialogs::DisplayText(removed).size());
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, length);
-    cursor.insertText(DisplayText(notice), FormatFor(LogColour::Black));
+    cursor.insertText(marelkon::QtDialogs::DisplayText(notice), FormatFor(LogColour::Black));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -16,8 +16,6 @@ public:
 
     void Append(const QString& text, LogColour colour);
     void ReplaceStart(const QString& removed, const QString& notice);
-
-    [[nodiscard]] static QString DisplayText(const QString& text);
 };
 
 } // namespace kontoblick
