@@ -1,6 +1,7 @@
-// Where the address service lives and the tokens it speaks: one place for the
-// client (and the self-hosted service), with compiled defaults under reserved
-// ".example" names and an environment variable for each value.
+// Where the address service lives and the tokens it speaks, with compiled
+// defaults under reserved ".example" names and an environment variable for
+// each value. Everything but the service address comes from the defaults the
+// self-hosted service shares (tarnpost/shared/ServiceDefaults.h).
 //
 //   TARNPOST_SERVICE_URL         service base address (scheme, host, optional port)
 //   TARNPOST_WEBSITE             the service's web site (top-up page, version text)
