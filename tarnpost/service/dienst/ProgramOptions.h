@@ -6,7 +6,7 @@
 // first: command line, settings file, the environment variables Tarnpost
 // reads too (TARNPOST_DOMAIN1, TARNPOST_DOMAIN2, TARNPOST_QUERY_SIGNATURE,
 // TARNPOST_RESPONSE_SIGNATURE, TARNPOST_SUPPORT, TARNPOST_WEBSITE; see
-// tarnpost/shared/ServiceDefaults.h), the defaults of ServiceSettings.
+// tarnpost/shared/ServiceDefaults.h.in), the defaults of ServiceSettings.
 #pragma once
 
 #include "dienst/ServiceSettings.h"

@@ -1,7 +1,7 @@
 // Where the address service lives and the tokens it speaks, with compiled
 // defaults under reserved ".example" names and an environment variable for
 // each value. Everything but the service address comes from the defaults the
-// self-hosted service shares (tarnpost/shared/ServiceDefaults.h).
+// self-hosted service shares (tarnpost/shared/ServiceDefaults.h.in).
 //
 //   TARNPOST_SERVICE_URL         service base address (scheme, host, optional port)
 //   TARNPOST_WEBSITE             the service's web site (top-up page, version text)
