@@ -8,13 +8,9 @@ namespace tarnpost {
 
 namespace {
 
-QString FromVariable(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
 QString FromVariable(const shared::SharedSetting& setting) {
-    return FromVariable(setting.variable, setting.defaultValue);
+    const QString value = qEnvironmentVariable(setting.variable);
+    return value.isEmpty() ? QString(setting.defaultValue) : value;
 }
 
 QString SignatureFromVariable(const shared::SharedSetting& setting) {
@@ -30,9 +26,7 @@ QString SignatureFromVariable(const shared::SharedSetting& setting) {
 
 ServiceSettings ServiceSettings::Defaults() {
     return {
-        // The password travels in the query: the service is reached over TLS unless
-        // a self-hosted one on this machine is named explicitly.
-        .serviceUrl = QStringLiteral("https://api.tarnpost.example"),
+        .serviceUrl = shared::kServiceUrl.defaultValue,
         .website = shared::kWebsite.defaultValue,
         .domain1 = shared::kDomain1.defaultValue,
         .domain2 = shared::kDomain2.defaultValue,
@@ -44,7 +38,7 @@ ServiceSettings ServiceSettings::Defaults() {
 
 ServiceSettings ServiceSettings::FromEnvironment() {
     return {
-        .serviceUrl = FromVariable("TARNPOST_SERVICE_URL", Defaults().serviceUrl),
+        .serviceUrl = FromVariable(shared::kServiceUrl),
         .website = FromVariable(shared::kWebsite),
         .domain1 = FromVariable(shared::kDomain1),
         .domain2 = FromVariable(shared::kDomain2),
