@@ -26,7 +26,6 @@ using marelkon::FormatMessage;
 using tarnpost::AddressListView;
 using tarnpost::ApplicationErrorText;
 using tarnpost::CommandErrorText;
-using tarnpost::DeleteListRow;
 using tarnpost::ServiceCommands;
 using tarnpost::service::AccountStore;
 using tarnpost::service::StoreStatus;
