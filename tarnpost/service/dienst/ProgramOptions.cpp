@@ -14,6 +14,8 @@ struct SettingOption {
     const char* name;
     const char* valueName;
     const char* description;
+    // A setting shared with Tarnpost: its environment variable and default.
+    const shared::SharedSetting* shared = nullptr;
 };
 
 // The settings that both the command line and the settings file know.
@@ -37,13 +39,14 @@ constexpr SettingOption kSettingOptions[] = {
      "Sendmail-kompatibler Befehl statt des Postausgangs, etwa "
      "\"/usr/sbin/sendmail -t -i\"."},
     {"mail-from", "adresse", "Absender der Mails (Vorgabe noreply@<domain1>)."},
-    {"domain1", "domain", "Erste Mail-Domain (Vorgabe tarnpost.example)."},
-    {"domain2", "domain", "Zweite Mail-Domain (Vorgabe tarnmail.example)."},
-    {"query-signature", "signatur", "Signatur der Anfragen (Vorgabe tpq-a7c3k9x2)."},
-    {"response-signature", "signatur", "Signatur der Antworten (Vorgabe tpr-m4w8q2z6)."},
-    {"support", "adresse", "Support-Adresse in den Mails."},
-    {"website", "adresse", "Web-Seite des Dienstes in den Mails."},
-    {"version-line", "text", "Versionszeile für Tarnpost (Vorgabe 3.2)."},
+    {"domain1", "domain", "Erste Mail-Domain", &shared::kDomain1},
+    {"domain2", "domain", "Zweite Mail-Domain", &shared::kDomain2},
+    {"query-signature", "signatur", "Signatur der Anfragen", &shared::kQuerySignature},
+    {"response-signature", "signatur", "Signatur der Antworten", &shared::kResponseSignature},
+    {"support", "adresse", "Support-Adresse in den Mails", &shared::kSupport},
+    {"website", "adresse", "Web-Seite des Dienstes in den Mails", &shared::kWebsite},
+    {"version-line", "text",
+     "Versionszeile für Tarnpost (Vorgabe: die Version des Tarnpost aus diesem Build)."},
     {"news", "text", "News-Text für Tarnpost."},
     {"new-account-level", "stufe", "Stufe neuer Konten: 0, 100, 250 oder 1000 (Vorgabe 0)."},
     {"new-account-free", "anzahl", "Freie Adressen neuer Konten (Vorgabe 20)."},
@@ -51,16 +54,13 @@ constexpr SettingOption kSettingOptions[] = {
     {"reminder-days", "tage", "Erinnerung so viele Tage vor dem Verfall (Vorgabe 3)."},
 };
 
-const QMap<QString, QString>& EnvironmentKeys() {
-    static const QMap<QString, QString> kKeys{
-        {QStringLiteral("TARNPOST_DOMAIN1"), QStringLiteral("domain1")},
-        {QStringLiteral("TARNPOST_DOMAIN2"), QStringLiteral("domain2")},
-        {QStringLiteral("TARNPOST_QUERY_SIGNATURE"), QStringLiteral("query-signature")},
-        {QStringLiteral("TARNPOST_RESPONSE_SIGNATURE"), QStringLiteral("response-signature")},
-        {QStringLiteral("TARNPOST_SUPPORT"), QStringLiteral("support")},
-        {QStringLiteral("TARNPOST_WEBSITE"), QStringLiteral("website")},
-    };
-    return kKeys;
+QString HelpText(const SettingOption& setting) {
+    const QString description = QString::fromUtf8(setting.description);
+    if (setting.shared == nullptr) {
+        return description;
+    }
+    return QStringLiteral("%1 (Vorgabe %2; Umgebungsvariable %3).")
+        .arg(description, setting.shared->defaultValue, QLatin1String(setting.shared->variable));
 }
 
 bool IsSettingKey(const QString& key) {
@@ -221,8 +221,7 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
                                      QStringLiteral("anzahl"));
     parser.addOptions({help, version, config, exportVirtual, account, setLevel, setFree});
     for (const SettingOption& setting : kSettingOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(setting.name),
-                                            QString::fromUtf8(setting.description),
+        parser.addOption(QCommandLineOption(QString::fromLatin1(setting.name), HelpText(setting),
                                             QString::fromLatin1(setting.valueName)));
     }
 
@@ -245,9 +244,13 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
     }
 
     QMap<QString, QString> values;
-    for (auto it = EnvironmentKeys().begin(); it != EnvironmentKeys().end(); ++it) {
-        if (environment.contains(it.key()) && !environment.value(it.key()).isEmpty()) {
-            values.insert(it.value(), environment.value(it.key()));
+    for (const SettingOption& setting : kSettingOptions) {
+        if (setting.shared == nullptr) {
+            continue;
+        }
+        const QString fromEnvironment = environment.value(QLatin1String(setting.shared->variable));
+        if (!fromEnvironment.isEmpty()) {
+            values.insert(QString::fromLatin1(setting.name), fromEnvironment);
         }
     }
     if (parser.isSet(config) && !ReadSettingsFile(parser.value(config), &values, &parsed.error)) {

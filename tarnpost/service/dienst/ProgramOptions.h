@@ -3,10 +3,10 @@
 // Every setting has a long option and a key of the same name in the optional
 // settings file (--config, INI format; quote texts that contain commas; "\n"
 // in a quoted text is a line break). Where a setting comes from, strongest
-// first: command line, settings file, the client's environment variables
-// (TARNPOST_DOMAIN1, TARNPOST_DOMAIN2, TARNPOST_QUERY_SIGNATURE,
-// TARNPOST_RESPONSE_SIGNATURE, TARNPOST_SUPPORT, TARNPOST_WEBSITE), the
-// defaults of ServiceSettings.
+// first: command line, settings file, the environment variables Tarnpost
+// reads too (TARNPOST_DOMAIN1, TARNPOST_DOMAIN2, TARNPOST_QUERY_SIGNATURE,
+// TARNPOST_RESPONSE_SIGNATURE, TARNPOST_SUPPORT, TARNPOST_WEBSITE; see
+// tarnpost/shared/ServiceDefaults.h.in), the defaults of ServiceSettings.
 #pragma once
 
 #include "dienst/ServiceSettings.h"

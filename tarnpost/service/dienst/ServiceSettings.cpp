@@ -4,15 +4,13 @@
 #include "dienst/Records.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace tarnpost::service {
 namespace {
 
 bool IsSignatureToken(const QByteArray& token) {
-    static const QRegularExpression kForm(QStringLiteral("^[a-z]{3}-[a-z0-9]{8}$"));
-    return kForm.match(QString::fromLatin1(token)).hasMatch();
+    return shared::IsSignatureToken(QString::fromLatin1(token));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// Everything the service is told at start. The defaults match the client's
-// compiled defaults, so a Tarnpost started without settings talks to a
-// service started without settings.
+// Everything the service is told at start. Domains, signatures, support
+// address and web site default to the values Tarnpost shares, so a Tarnpost
+// started without settings talks to a service started without settings.
 #pragma once
 
 #include "dienst/PasswordHasher.h"
+#include "tarnpost/shared/ServiceDefaults.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -42,13 +43,16 @@ struct ServiceSettings {
     QString mailCommand; // when set: sendmail-compatible command instead
     QString mailFrom;    // sender of the service's mail
 
-    QStringList domains{QStringLiteral("tarnpost.example"), QStringLiteral("tarnmail.example")};
-    QByteArray querySignature = "tpq-a7c3k9x2";
-    QByteArray responseSignature = "tpr-m4w8q2z6";
-    QString support = QStringLiteral("support@tarnpost.example");
-    QString website = QStringLiteral("http://www.tarnpost.example");
+    QStringList domains{shared::kDomain1.defaultValue, shared::kDomain2.defaultValue};
+    QByteArray querySignature = shared::kQuerySignature.defaultValue.latin1();
+    QByteArray responseSignature = shared::kResponseSignature.defaultValue.latin1();
+    QString support = shared::kSupport.defaultValue;
+    QString website = shared::kWebsite.defaultValue;
 
-    QString versionLine = QStringLiteral("3.2");
+    // The newest Tarnpost: by default the one of this build.
+    QString versionLine = QStringLiteral("%1.%2")
+                              .arg(shared::kTarnpostReleaseMajor)
+                              .arg(shared::kTarnpostReleaseMinor);
     QString news = DefaultNews();
 
     int newAccountLevel = 0; // Probe
