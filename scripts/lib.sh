@@ -11,9 +11,11 @@ BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
 )
-# What the programs need at run time besides their libraries.
+# What the programs need at run time besides their libraries (ca-certificates:
+# the trust store against which Kontoblick checks its servers' certificates).
 RUN_PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
+    ca-certificates
 )
 # What the tests and benchmarks need: the real peers and a display for screenshots.
 TEST_PACKAGES=(

@@ -75,6 +75,11 @@ QString LogOnInputProblem(const LogOnData& data) {
                foreign + marelkon::kCRLF + marelkon::kCRLF +
                QStringLiteral("Bitte korrigieren Sie Ihre Eingabe.");
     }
+    if (data.mailbox.size() > kMaxLogOnFieldLength || data.password.size() > kMaxLogOnFieldLength) {
+        return QStringLiteral("Postfach und Passwort dürfen je höchstens ") +
+               QString::number(kMaxLogOnFieldLength) +
+               QStringLiteral(" Zeichen lang sein. Bitte korrigieren Sie Ihre Eingabe.");
+    }
     return {};
 }
 

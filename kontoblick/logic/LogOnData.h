@@ -51,9 +51,15 @@ struct LogOnFields {
 // Saves "POP3", "PORT", "MBOX" and "PASS" (scrambled).
 void SaveLoginFields(const LogOnData& data);
 
+// The longest mailbox and password: "USER " or "PASS " and CR LF around
+// them make a command of at most 255 octets (RFC 2449).
+inline constexpr qsizetype kMaxLogOnFieldLength = 255 - 7;
+
 // Why this input cannot go to the server, or empty when it can: a line break
-// in any field would let it add commands of its own, and a character outside
-// Windows-1252 has no byte on the line (nor in the scrambled setting).
+// in any field would let it add commands of its own, a character outside
+// Windows-1252 has no byte on the line (nor in the scrambled setting), and a
+// mailbox or password longer than kMaxLogOnFieldLength makes an overlong
+// command.
 [[nodiscard]] QString LogOnInputProblem(const LogOnData& data);
 
 // The text of the "&Zusatzinfo" button's message box.

@@ -3,6 +3,7 @@
 #include "Blanks.h"
 #include "LogOnData.h"
 #include "MessageList.h"
+#include "ServerTrust.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
 #include "marelkon/NumberConversion.h"
@@ -70,21 +71,28 @@ void Pop3Engine::StartSession() {
     socket_.Close();
     connectionLost_ = false;
     lineBuffer_.clear();
+    lineLimit_.StartReply();
+    implicitTls_ = UsesImplicitTls(port_);
+    encrypted_ = false;
+    certificateAcceptedByUser_ = false;
+    host_.ShowSecurity(ConnectionSecurity::Unknown, {}, {});
     StartTimeout();
     step_ = Step::kGreeting;
     ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
-    socket_.Connect(server_, static_cast<quint16>(port_));
+    socket_.Connect(server_, static_cast<quint16>(port_), implicitTls_);
     awaitingReply_ = true;
     ++requests_;
     ShowStatus(QStringLiteral("Das Mailkonto wird eingelesen ..."));
     AppendLog(QString(90, u'_') + kCRLF, LogColour::Black);
     AppendLog(QStringLiteral("--> Connecting to ") + server_ + QStringLiteral(", Port ") +
-                  Num(port_) + kCRLF + kCRLF,
+                  Num(port_) + (implicitTls_ ? QStringLiteral(" (TLS-encrypted)") : QString()) +
+                  kCRLF + kCRLF,
               LogColour::Red);
 }
 
 bool Pop3Engine::IsSingleLineStep() const {
-    return step_ != Step::kHead && step_ != Step::kPreview;
+    return step_ != Step::kHead && step_ != Step::kPreview && step_ != Step::kCapabilities &&
+           step_ != Step::kCapabilitiesAfterTls && step_ != Step::kTlsHandshake;
 }
 
 bool Pop3Engine::TooLong(qsizetype length) {
@@ -100,6 +108,11 @@ bool Pop3Engine::TooLong(qsizetype length) {
 void Pop3Engine::HandleReply(const QString& text) {
     StopTimeout();
     AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+    if (const qsizetype limit = lineLimit_.Take(text); limit > 0 && step_ != Step::kNone) {
+        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") + Num(limit) +
+                     QStringLiteral(" Zeichen geschickt. Die Verbindung wird daher abgebrochen."));
+        return;
+    }
 
     const quint64 requestsBefore = requests_;
     Outcome outcome = Outcome::Done;
@@ -140,9 +153,31 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             AbortSession(QStringLiteral("Host antwortet nicht"));
             return Outcome::Done;
         }
+        if (implicitTls_ && !encrypted_) {
+            // The backend hands over nothing before the handshake; this
+            // would be a greeting in plain text.
+            AbortSession(QStringLiteral("Die Verbindung ist nicht verschlüsselt. Ihr Passwort "
+                                        "wurde nicht gesendet."));
+            return Outcome::Done;
+        }
         LogStatus(QStringLiteral("Verbindung zum Server steht"));
-        step_ = Step::kUser;
-        SendCommand(QStringLiteral("USER ") + mailbox_ + kCRLF);
+        if (encrypted_) {
+            SendUser();
+        } else {
+            replyBuffer_.clear();
+            step_ = Step::kCapabilities;
+            SendCommand(QStringLiteral("CAPA") + kCRLF);
+        }
+        return Outcome::Done;
+    case Step::kCapabilities:
+    case Step::kCapabilitiesAfterTls:
+        return Capabilities(text);
+    case Step::kStls:
+        return StlsReply(text);
+    case Step::kTlsHandshake:
+        AbortSession(QStringLiteral("Der Server hat während der Aushandlung der Verschlüsselung "
+                                    "unverschlüsselte Daten geschickt. Die Verbindung wird "
+                                    "aus Sicherheitsgründen abgebrochen."));
         return Outcome::Done;
     case Step::kUser:
         if (!IsPositive(text)) {
@@ -290,6 +325,12 @@ void Pop3Engine::Send(const QString& command) {
                                     "POP3-Server übertragen lassen."));
         return;
     }
+    if (bytes->size() > kMaxCommandLength) {
+        AbortSession(QStringLiteral("Der Befehl ist länger als ") + Num(kMaxCommandLength) +
+                     QStringLiteral(" Zeichen und lässt sich daher nicht senden."));
+        return;
+    }
+    lineLimit_.StartReply();
     socket_.Send(*bytes);
     awaitingReply_ = true;
     ++requests_;
@@ -306,6 +347,7 @@ void Pop3Engine::AbortSession(const QString& text) {
     lineBuffer_.clear();
     host_.SetLogOnEnabled(true);
     host_.SetDeleteEnabled(false);
+    host_.ShowSecurity(ConnectionSecurity::Unknown, {}, {});
     listComplete_ = true;
     ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
     if (!text.isEmpty()) {

@@ -6,9 +6,20 @@
 // The connection then stays open and idle for RequestPreview ("TOP n 200")
 // and DeleteMarked (NOOP, one DELE per marked row, QUIT, then a new log-on).
 //
+// Security: on port 995 (and the ports of the setting "POP3S_PORTS") the
+// connection is TLS from the first byte. On any other port the engine asks
+// for the server's capabilities (CAPA) after the greeting; when STLS is
+// offered it upgrades the connection and asks again (RFC 2595), and a failed
+// upgrade ends the session: it never falls back to plain text. A server that
+// offers no TLS at all gets USER and PASS only after the user agreed, once
+// per server. A certificate that fails the check (trust store and host name)
+// is accepted only when the user accepted that very certificate (its SHA-256
+// fingerprint) for this server, now or earlier. See ServerTrust.h.
+//
 // Events come in as calls: HandleReply for every arrival of text from the
 // socket (one character per byte, Windows-1252), Tick once a second while the
-// host's tick runs, HandleConnectionClosed / HandleConnectionFailure for the
+// host's tick runs, HandleEncrypted / HandleCertificateProblem for the TLS
+// handshake, HandleConnectionClosed / HandleConnectionFailure for the
 // socket's own events. Actions go out through the SessionHost (window), the
 // Pop3Socket (connection), the MessageList (rows) and the foundation's Dialogs
 // and NetState seams. Nothing blocks; every call runs to completion.
@@ -16,13 +27,16 @@
 // Failures end in AbortSession: socket closed, log-on button enabled, delete
 // button disabled, ListComplete true, the list keeps its rows, and the
 // reason is shown in an error box. A reply that is not complete after
-// kMaxReplyLength characters, a server that closes the connection or a
-// connection that cannot be made abort the same way.
+// kMaxReplyLength characters, a reply line longer than ReplyLineLimit allows,
+// a server that closes the connection or a connection that cannot be made
+// abort the same way. Commands keep to 255 octets with their CR LF.
 #pragma once
 
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
+#include "ReplyLineLimit.h"
 #include "SessionHost.h"
+#include "TlsDetails.h"
 
 #include <QString>
 
@@ -35,6 +49,10 @@ namespace Step {
 inline constexpr qint32 kNone = 0;
 inline constexpr qint32 kGreeting = 1000;
 inline constexpr qint32 kUser = 1001;
+inline constexpr qint32 kCapabilities = 1010;         // CAPA on the plain connection
+inline constexpr qint32 kStls = 1011;                 // reply to STLS
+inline constexpr qint32 kTlsHandshake = 1012;         // the handshake after STLS
+inline constexpr qint32 kCapabilitiesAfterTls = 1013; // CAPA once encrypted
 inline constexpr qint32 kPass = 1002;
 inline constexpr qint32 kScanListing = 1003;
 inline constexpr qint32 kHead = 1004;
@@ -49,6 +67,8 @@ public:
     static constexpr int kTimeoutSeconds = 90;
     static constexpr int kPreviewLines = 200;
     static constexpr qsizetype kMaxReplyLength = 8 * 1024 * 1024;
+    // A command line with its CR LF (RFC 2449).
+    static constexpr qsizetype kMaxCommandLength = 255;
 
     Pop3Engine(SessionHost& host, Pop3Socket& socket, MessageList& list);
 
@@ -61,6 +81,11 @@ public:
     void HandleReply(const QString& text);
     void HandleConnectionClosed();
     void HandleConnectionFailure(SocketFailure failure, const QString& detail);
+    // The TLS handshake is complete.
+    void HandleEncrypted(const TlsDetails& details);
+    // The server's certificate failed the check; the handshake waits for
+    // Pop3Socket::ContinueWithCertificate or Close.
+    void HandleCertificateProblem(const ServerCertificate& certificate);
     void Tick();
 
     // `command` ends with CR LF. A command starting with "pass" (any case)
@@ -95,6 +120,10 @@ public:
     [[nodiscard]] bool ListComplete() const { return listComplete_; }
     [[nodiscard]] bool DialledHere() const { return dialledHere_; }
     [[nodiscard]] bool AwaitingReply() const { return awaitingReply_; }
+    // The connection of this session uses TLS from its first byte.
+    [[nodiscard]] bool ImplicitTls() const { return implicitTls_; }
+    // The connection of this session is encrypted now.
+    [[nodiscard]] bool Encrypted() const { return encrypted_; }
     [[nodiscard]] const ProtocolLog& Log() const { return log_; }
     [[nodiscard]] const QString& Caption() const { return caption_; }
 
@@ -105,6 +134,12 @@ private:
     Outcome ScanListing(const QString& reply);
     Outcome CollectMultiLine(const QString& text, const QString& pieceStatus);
     Outcome DeletionWalk();
+    Outcome Capabilities(const QString& text);
+    Outcome StlsReply(const QString& reply);
+    Outcome LogOnWithoutTls();
+    void SendUser();
+    [[nodiscard]] bool InHandshake() const;
+    void ContinueHandshake();
     [[nodiscard]] bool IsSingleLineStep() const;
     [[nodiscard]] bool TooLong(qsizetype length);
     [[nodiscard]] bool EnsureConnection();
@@ -140,6 +175,13 @@ private:
     quint64 requests_ = 0;
     // The server closed the connection, or it failed, since the last log-on.
     bool connectionLost_ = false;
+
+    ReplyLineLimit lineLimit_;
+    bool implicitTls_ = false;
+    bool encrypted_ = false;
+    // The certificate of this connection failed the check and the user
+    // accepted it (now or earlier).
+    bool certificateAcceptedByUser_ = false;
 };
 
 } // namespace kontoblick

@@ -19,6 +19,9 @@ QString FailureReason(SocketFailure failure, const QString& detail) {
         return QStringLiteral("Der Server nimmt auf diesem Port keine Verbindung an.");
     case SocketFailure::HostNotFound:
         return QStringLiteral("Der Server-Name ist nicht bekannt.");
+    case SocketFailure::Tls:
+        return QStringLiteral("Die Verschlüsselung ließ sich nicht aushandeln (") + detail +
+               QStringLiteral(").");
     case SocketFailure::Network:
         break;
     }
@@ -71,7 +74,11 @@ void Pop3Engine::HandleConnectionFailure(SocketFailure failure, const QString& d
         ConnectionGoneWhileIdle(reason);
         return;
     }
-    if (step_ == Step::kGreeting) {
+    if (step_ == Step::kTlsHandshake) {
+        AbortSession(QStringLiteral("Der Server bietet STLS an, die Verschlüsselung ist aber "
+                                    "gescheitert: ") +
+                     reason + QStringLiteral(" Ihr Passwort wurde nicht gesendet."));
+    } else if (step_ == Step::kGreeting) {
         AbortSession(QStringLiteral("Keine Verbindung zu ") + server_ + QStringLiteral(", Port ") +
                      QString::number(port_) + QStringLiteral(": ") + reason);
     } else {
@@ -85,6 +92,7 @@ void Pop3Engine::ConnectionGoneWhileIdle(const QString& logText) {
     LogStatus(logText);
     host_.SetLogOnEnabled(true);
     host_.SetDeleteEnabled(false);
+    host_.ShowSecurity(ConnectionSecurity::Unknown, {}, {});
     ShowStatus(QStringLiteral("Verbindung getrennt - bitte neu anmelden"));
 }
 

@@ -1,7 +1,8 @@
 // What the POP3 engine needs from the window around it: the caption, the two
 // buttons it switches, the list frame's caption, the preview window, the
-// status line, the protocol log, the time-out timer and its progress bar.
-// The main window implements it for real; tests record the calls.
+// status line, the connection's security, the protocol log, the time-out
+// timer and its progress bar. The main window implements it for real; tests
+// record the calls.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,12 @@ enum class LogColour {
     Black, // status lines, separators
     Red,   // sent commands and the connect line
     Blue,  // received data
+};
+
+enum class ConnectionSecurity {
+    Unknown,     // no connection, or not known yet
+    Encrypted,   // TLS
+    Unencrypted, // the user agreed to log on without encryption
 };
 
 class SessionHost {
@@ -29,6 +36,10 @@ public:
     virtual void ShowPreview(const QString& caption, const QString& text) = 0;
     // The first panel of the status bar.
     virtual void SetStatusText(const QString& text) = 0;
+    // The security of the connection: a short text for the status bar and
+    // its details (lines separated by LF); both empty with Unknown.
+    virtual void ShowSecurity(ConnectionSecurity security, const QString& text,
+                              const QString& details) = 0;
 
     // The protocol log: append at the end in a colour; replace the first
     // characters (`removed`, exactly as appended earlier) by `notice`.

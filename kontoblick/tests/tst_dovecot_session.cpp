@@ -1,9 +1,12 @@
 // The engine over a real socket against a real Dovecot POP3 server on a free
 // loopback port: reading mailboxes, the header rules on real heads, a wrong
-// password, a deletion run, a preview, and the server going away.
+// password, a deletion run, a preview, and the server going away. The server
+// here offers no TLS, and the user has agreed to plain text for it; the
+// encrypted ways are tested beside this.
 #include "KontoblickIdentity.h"
 #include "MessageList.h"
 #include "Pop3Engine.h"
+#include "ServerTrust.h"
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/RecordingHost.h"
@@ -51,6 +54,7 @@ struct Client {
     Client& operator=(const Client&) = delete;
 
     void LogOn(const DovecotServer& server, const QString& password) {
+        AllowPlainText(QStringLiteral("127.0.0.1"), server.Port());
         engine.SetLogOn(QStringLiteral("127.0.0.1"), server.Port(), server.User(), password);
         engine.StartSession();
     }

@@ -137,6 +137,14 @@ private slots:
             << "pwł"
             << "Diese Zeichen lassen sich nicht an den POP3-Server "
                "übertragen: ł";
+        // USER and PASS keep to 255 octets with their CR LF.
+        QTest::newRow("mailbox and password of 248")
+            << "pop.x.example" << QString(248, u'm') << QString(248, u'p') << "";
+        QTest::newRow("mailbox of 249") << "pop.x.example" << QString(249, u'm') << "pw"
+                                        << "Postfach und Passwort dürfen je höchstens 248 Zeichen";
+        QTest::newRow("password of 249") << "pop.x.example"
+                                         << "ich" << QString(249, u'p')
+                                         << "Postfach und Passwort dürfen je höchstens 248 Zeichen";
     }
     void inputThatCannotBeSent() {
         QFETCH(QString, server);

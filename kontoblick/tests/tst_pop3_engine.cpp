@@ -1,6 +1,8 @@
 // The POP3 step machine, driven by replayed server transcripts through a
 // recording host and socket: log-on, the mailbox walk, heads in pieces,
-// deletion runs, previews, failures, the time-out and the reply bound.
+// deletion runs, previews, failures, the time-out and the reply bounds.
+// The sessions here use TLS from the start (port 995); the ways to an
+// encrypted log-on on other ports are tested beside this.
 #include "KontoblickIdentity.h"
 #include "MessageList.h"
 #include "Pop3Engine.h"
@@ -39,10 +41,26 @@ struct Session {
     MessageList list;
     Pop3Engine engine{host, socket, list};
 
-    void Start(const QString& password = QStringLiteral("geheim")) {
-        engine.SetLogOn(QStringLiteral("pop.x.example"), 110, QStringLiteral("user@x.example"),
+    // Connects; the TLS handshake has not ended yet.
+    void Connect(const QString& password = QStringLiteral("geheim")) {
+        engine.SetLogOn(QStringLiteral("pop.x.example"), 995, QStringLiteral("user@x.example"),
                         password);
         engine.StartSession();
+    }
+    void Encrypt() {
+        engine.HandleEncrypted({QStringLiteral("TLSv1.3"),
+                                QStringLiteral("TLS_AES_256_GCM_SHA384"),
+                                {QStringLiteral("AB:CD"),
+                                 QStringLiteral("pop.x.example"),
+                                 QStringLiteral("Test-CA"),
+                                 QDateTime(),
+                                 {},
+                                 {}}});
+    }
+    // Connected and encrypted: the greeting comes next.
+    void Start(const QString& password = QStringLiteral("geheim")) {
+        Connect(password);
+        Encrypt();
     }
     void Feed(const QString& text) { engine.HandleReply(text); }
     // Greeting, USER and PASS accepted.
@@ -80,12 +98,16 @@ private slots:
         s.ReadMailbox(1);
         QCOMPARE(s.socket.connects.size(), 1);
         QCOMPARE(s.socket.connects[0].host, QStringLiteral("pop.x.example"));
-        QCOMPARE(s.socket.connects[0].port, quint16(110));
+        QCOMPARE(s.socket.connects[0].port, quint16(995));
+        QVERIFY(s.socket.connects[0].implicitTls);
         QCOMPARE(s.socket.Commands(), (QStringList{"USER user@x.example", "PASS geheim", "LIST 1",
                                                    "TOP 1 0", "LIST 2"}));
         const QString status = QStringLiteral("     [ %1 ]\r\n\r\n");
         const QString expected =
-            QString(90, u'_') + kCRLF + "--> Connecting to pop.x.example, Port 110\r\n\r\n" +
+            QString(90, u'_') + kCRLF +
+            "--> Connecting to pop.x.example, Port 995 (TLS-encrypted)\r\n\r\n" +
+            status.arg("Verbindung verschlüsselt: TLSv1.3, TLS_AES_256_GCM_SHA384 - Zertifikat "
+                       "für pop.x.example geprüft") +
             "<-- RECEIVED: +OK ready\r\n" + status.arg("Verbindung zum Server steht") +
             "--> SEND(1001): USER user@x.example\r\n" + "<-- RECEIVED: +OK\r\n" +
             status.arg("Postfachname akzeptiert") + "--> SEND(1002): PASS <hidden>\r\n" +
@@ -99,8 +121,10 @@ private slots:
         QCOMPARE(s.engine.Log().Text(), expected);
         QVERIFY(!s.host.log.contains(QStringLiteral("geheim")));
         QCOMPARE(s.host.pieces[1].colour, LogColour::Red);
-        QCOMPARE(s.host.pieces[2].colour, LogColour::Blue);
-        QCOMPARE(s.host.pieces[3].colour, LogColour::Black);
+        QCOMPARE(s.host.pieces[2].colour, LogColour::Black);
+        QCOMPARE(s.host.pieces[3].colour, LogColour::Blue);
+        QCOMPARE(s.host.security, ConnectionSecurity::Encrypted);
+        QCOMPARE(s.host.securityText, QStringLiteral("Verschlüsselt (TLSv1.3)"));
 
         QCOMPARE(s.host.caption, QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE"));
         QCOMPARE(s.host.frameCaption, QStringLiteral("Nachrichtenübersicht (1)"));
@@ -267,6 +291,8 @@ private slots:
         QCOMPARE(s.socket.connects.size(), 2);
         QCOMPARE(s.list.RowCount(), 0);
         QCOMPARE(s.engine.CurrentStep(), Step::kGreeting);
+        QVERIFY(!s.engine.Encrypted());
+        s.Encrypt();
         s.Feed(QStringLiteral("+OK ready\r\n"));
         QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
     }
@@ -393,17 +419,21 @@ private slots:
     }
 
     void socketEventsAbortEarly_data() {
-        QTest::addColumn<int>("event"); // 0 closed, 1 refused, 2 unknown host
+        QTest::addColumn<int>("event"); // -1 closed, else a SocketFailure
         QTest::addColumn<bool>("afterGreeting");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << 1 << false
-                                 << "Keine Verbindung zu pop.x.example, Port 110: Der Server nimmt "
+        QTest::newRow("refused") << int(SocketFailure::Refused) << false
+                                 << "Keine Verbindung zu pop.x.example, Port 995: Der Server nimmt "
                                     "auf diesem Port keine Verbindung an.";
-        QTest::newRow("unknown host") << 2 << false
-                                      << "Keine Verbindung zu pop.x.example, Port 110: Der "
+        QTest::newRow("unknown host") << int(SocketFailure::HostNotFound) << false
+                                      << "Keine Verbindung zu pop.x.example, Port 995: Der "
                                          "Server-Name ist nicht bekannt.";
+        QTest::newRow("no TLS on the port")
+            << int(SocketFailure::Tls) << false
+            << "Keine Verbindung zu pop.x.example, Port 995: Die Verschlüsselung ließ sich nicht "
+               "aushandeln (wrong version number).";
         QTest::newRow("closed while reading")
-            << 0 << true
+            << -1 << true
             << "Der POP3-Server hat die Verbindung beendet, bevor seine Antwort vollständig war.";
     }
     void socketEventsAbortEarly() {
@@ -411,20 +441,22 @@ private slots:
         QFETCH(bool, afterGreeting);
         QFETCH(QString, message);
         Session s;
-        s.Start();
+        s.Connect();
         if (afterGreeting) {
+            s.Encrypt();
             s.Feed(QStringLiteral("+OK ready\r\n"));
         }
-        if (event == 0) {
+        if (event < 0) {
             s.engine.HandleConnectionClosed();
         } else {
-            s.engine.HandleConnectionFailure(
-                event == 1 ? SocketFailure::Refused : SocketFailure::HostNotFound, QString());
+            s.engine.HandleConnectionFailure(static_cast<SocketFailure>(event),
+                                             QStringLiteral("wrong version number"));
         }
         QCOMPARE(s.LastMessages(), QStringList{message});
         QCOMPARE(s.host.status, QStringLiteral(" Abbruch wegen Fehler"));
         QVERIFY(s.host.logOnEnabled);
         QVERIFY(!s.host.tickRunning);
+        QCOMPARE(s.host.security, ConnectionSecurity::Unknown);
     }
 
     void timeoutAtTheNinetiethTick_data() {
@@ -462,29 +494,78 @@ private slots:
 
     void giganticRepliesAreBounded_data() {
         QTest::addColumn<bool>("multiLine");
-        QTest::newRow("endless head") << true;
-        QTest::newRow("endless line") << false;
+        QTest::addColumn<QString>("chunk");
+        QTest::addColumn<int>("chunksFed");
+        QTest::addColumn<QString>("message");
+        const QString line = QString(78, u'x') + kCRLF;
+        QTest::newRow("head of ordinary lines past 8 MB")
+            << true << line.repeated(256 * 1024 / line.size()) << 33
+            << "Die Antwort des Servers ist größer als 8 MB. Die Verbindung wird daher "
+               "abgebrochen.";
+        QTest::newRow("head line without end")
+            << true << QString(256 * 1024, u'x') << 1
+            << "Der Server hat eine Zeile mit mehr als 65536 Zeichen geschickt. Die Verbindung "
+               "wird daher abgebrochen.";
+        QTest::newRow("status line without end")
+            << false << QString(256 * 1024, u'+') << 1
+            << "Der Server hat eine Zeile mit mehr als 512 Zeichen geschickt. Die Verbindung "
+               "wird daher abgebrochen.";
     }
     void giganticRepliesAreBounded() {
         QFETCH(bool, multiLine);
+        QFETCH(QString, chunk);
+        QFETCH(int, chunksFed);
+        QFETCH(QString, message);
         Session s;
         s.LogOn();
         if (multiLine) {
             s.Feed(QStringLiteral("+OK 1 10\r\n"));
             s.Feed(QStringLiteral("+OK\r\n"));
         }
-        const QString chunk(256 * 1024, multiLine ? u'x' : u'+');
         int fed = 0;
         while (s.dialogs.messages.isEmpty() && fed < 100) {
             s.Feed(chunk);
             ++fed;
         }
-        QVERIFY(fed == 32 || fed == 33); // the first chunk past 8 MB
-        QCOMPARE(s.LastMessages(),
-                 QStringList{"Die Antwort des Servers ist größer als 8 MB. Die Verbindung wird "
-                             "daher abgebrochen."});
+        QCOMPARE(fed, chunksFed);
+        QCOMPARE(s.LastMessages(), QStringList{message});
         QVERIFY(!s.socket.open);
         QVERIFY(s.engine.Log().Text().size() <= ProtocolLog::kMaxLength);
+    }
+
+    // A status line holds 512 octets with its CR LF, a line of a multi-line
+    // reply 65536.
+    void replyLineLimits_data() {
+        QTest::addColumn<bool>("statusLine");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("status line of 512") << true << 512 << true;
+        QTest::newRow("status line of 513") << true << 513 << false;
+        QTest::newRow("head line of 65536") << false << 65536 << true;
+        QTest::newRow("head line of 65537") << false << 65537 << false;
+    }
+    void replyLineLimits() {
+        QFETCH(bool, statusLine);
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+        Session s;
+        s.LogOn();
+        if (statusLine) {
+            const QString start = QStringLiteral("+OK 1 10 ");
+            s.Feed(start + QString(length - start.size() - 2, u'x') + kCRLF);
+        } else {
+            s.Feed(QStringLiteral("+OK 1 10\r\n"));
+            const QString start = QStringLiteral("Subject: ");
+            // In three pieces, so the count runs across arrivals.
+            s.Feed(QStringLiteral("+OK\r\n") + start);
+            s.Feed(QString(length - start.size() - 2, u'x'));
+            s.Feed(kCRLF + QStringLiteral(".\r\n"));
+        }
+        const QString next = statusLine ? QStringLiteral("TOP 1 0") : QStringLiteral("LIST 2");
+        const QString before = statusLine ? QStringLiteral("LIST 1") : QStringLiteral("TOP 1 0");
+        QCOMPARE(s.socket.Commands().last(), accepted ? next : before);
+        QCOMPARE(s.dialogs.messages.isEmpty(), accepted);
+        QCOMPARE(s.socket.open, accepted);
     }
 
     void unsafeInputIsRefused_data() {
@@ -503,6 +584,10 @@ private slots:
         QTest::newRow("password outside Windows-1252") << "pop.x.example"
                                                        << "user"
                                                        << "pw€ł";
+        // "USER " or "PASS " and CR LF make 255 octets with 248.
+        QTest::newRow("mailbox of 249") << "pop.x.example" << QString(249, u'u') << "pw";
+        QTest::newRow("password of 249") << "pop.x.example"
+                                         << "user" << QString(249, u'p');
     }
     void unsafeInputIsRefused() {
         QFETCH(QString, server);

@@ -1,6 +1,6 @@
 // Kontoblick's windows on the offscreen platform, with the dialogs scripted:
 // the designed main window, the log-on dialog, the command line, resizing,
-// and a whole session against a real Dovecot server.
+// and a whole session against a real Dovecot server over STLS.
 #include "KontoblickIdentity.h"
 #include "LogOnData.h"
 #include "LoginDialog.h"
@@ -8,6 +8,8 @@
 #include "MessageListView.h"
 #include "PreviewWindow.h"
 #include "kontoblick/testing/DovecotServer.h"
+#include "kontoblick/testing/TestCertificates.h"
+#include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
 #include "marelkon/SettingsStore.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
+using kontoblick::testing::TestCertificates;
 
 namespace {
 
@@ -92,6 +96,7 @@ private slots:
                                 "kennenzulernen ..."));
         QVERIFY(!child("Image1")->accessibleName().isEmpty());
         QVERIFY(child("Image2")->isHidden());
+        QVERIFY(child("SecurityPanel")->isHidden()); // until a connection tells
         auto* tickBar = static_cast<QProgressBar*>(child("TickBar"));
         QCOMPARE(tickBar->maximum(), 90);
         QCOMPARE(tickBar->value(), 0);
@@ -250,14 +255,20 @@ private slots:
     }
 
     void sessionAgainstDovecot() {
+        TestCertificates pki;
+        QString error;
+        QVERIFY2(pki.Create(&error), qPrintable(error));
+        const auto certificate = pki.Issue({QStringLiteral("IP:127.0.0.1")}, false, &error);
+        QVERIFY2(certificate, qPrintable(error));
+        kontoblick::testing::TrustedTestAuthority trust(pki.AuthorityFile());
         DovecotServer server;
+        server.SetCertificate(certificate->certificateFile, certificate->keyFile);
         QStringList files;
         for (int n = 1; n <= 3; ++n) {
             files.append(server.AddMessage(
                 QByteArray("From: Absender <absender@beispiel.example>\r\nSubject: Nachricht ") +
                 QByteArray::number(n) + "\r\n\r\nText " + QByteArray::number(n) + "\r\n"));
         }
-        QString error;
         if (!server.Start(&error)) {
             QFAIL(qPrintable(error));
         }
@@ -272,6 +283,11 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Kontoblick - 127.0.0.1 für KONTOBLICK"));
         QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("Frame2"))->title(),
                  QStringLiteral("Nachrichtenübersicht (3)"));
+        const auto* security = window.findChild<QLabel*>(QStringLiteral("SecurityPanel"));
+        QVERIFY(security->isVisible());
+        QVERIFY(security->text().startsWith(QStringLiteral("Verschlüsselt (TLSv1.")));
+        QVERIFY(security->toolTip().startsWith(
+            QStringLiteral("Mit STLS verschlüsselt, Port %1\n").arg(server.Port())));
         QVERIFY(window.Button(1)->isEnabled());
         QVERIFY(!window.Button(0)->isEnabled());
         QVERIFY(fakes.dialogs.messages.isEmpty());

@@ -127,11 +127,16 @@ void MainWindow::BuildControls() {
     statusBar_->setSizeGripEnabled(true);
     statusText_ = new QLabel(statusBar_);
     statusText_->setObjectName(QStringLiteral("Panel1"));
+    securityPanel_ = new QLabel(statusBar_);
+    securityPanel_->setObjectName(QStringLiteral("SecurityPanel"));
+    securityPanel_->setAccessibleName(QStringLiteral("Sicherheit der Verbindung"));
+    securityPanel_->hide();
     statusTime_ = new QLabel(statusBar_);
     statusTime_->setObjectName(QStringLiteral("Panel2"));
     statusDate_ = new QLabel(statusBar_);
     statusDate_->setObjectName(QStringLiteral("Panel3"));
     statusBar_->addWidget(statusText_, 1);
+    statusBar_->addPermanentWidget(securityPanel_);
     statusBar_->addPermanentWidget(statusTime_);
     statusBar_->addPermanentWidget(statusDate_);
     PlaceStatusBar();
@@ -289,6 +294,18 @@ void MainWindow::ShowPreview(const QString& caption, const QString& text) {
 
 void MainWindow::SetStatusText(const QString& text) {
     statusText_->setText(text);
+}
+
+void MainWindow::ShowSecurity(ConnectionSecurity security, const QString& text,
+                              const QString& details) {
+    securityPanel_->setText(text);
+    securityPanel_->setToolTip(details);
+    securityPanel_->setAccessibleDescription(details);
+    // Plain text is the exception the user agreed to; it stays in sight.
+    securityPanel_->setStyleSheet(security == ConnectionSecurity::Unencrypted
+                                      ? QStringLiteral("color: #b00000; font-weight: bold;")
+                                      : QString());
+    securityPanel_->setVisible(security != ConnectionSecurity::Unknown);
 }
 
 void MainWindow::AppendLogText(const QString& text, LogColour colour) {

@@ -1,5 +1,6 @@
 // Kontoblick's main window (Form1): message list, protocol log, buttons,
-// time-out bar and status bar. It hosts the POP3 engine (SessionHost), owns
+// time-out bar and status bar (status text, the connection's security, time
+// and date). It hosts the POP3 engine (SessionHost), owns
 // the socket, the list and the one-second tick, and forwards the user's
 // events to the engine and the list. Widgets only: behaviour lives in the
 // engine, the list and the layout rules.
@@ -59,6 +60,8 @@ public:
     void SetListFrameCaption(const QString& caption) override;
     void ShowPreview(const QString& caption, const QString& text) override;
     void SetStatusText(const QString& text) override;
+    void ShowSecurity(ConnectionSecurity security, const QString& text,
+                      const QString& details) override;
     void AppendLogText(const QString& text, LogColour colour) override;
     void ReplaceLogStart(const QString& removed, const QString& notice) override;
     void SetTickRunning(bool running) override;
@@ -99,6 +102,7 @@ private:
     QProgressBar* tickBar_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusText_ = nullptr;
+    QLabel* securityPanel_ = nullptr;
     QLabel* statusTime_ = nullptr;
     QLabel* statusDate_ = nullptr;
     QTimer* tick_ = nullptr;

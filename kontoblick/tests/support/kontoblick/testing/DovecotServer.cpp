@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kontoblick::testing {
@@ -33,12 +34,14 @@ QString MailUser() {
     return RunningAsRoot() ? QStringLiteral("nobody") : CurrentUserName();
 }
 
-quint16 FreeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        return 0;
+// Two distinct free ports.
+std::pair<quint16, quint16> FreeLoopbackPorts() {
+    QTcpServer first;
+    QTcpServer second;
+    if (!first.listen(QHostAddress::LocalHost, 0) || !second.listen(QHostAddress::LocalHost, 0)) {
+        return {0, 0};
     }
-    return probe.serverPort();
+    return {first.serverPort(), second.serverPort()};
 }
 
 bool WriteFile(const QString& path, const QByteArray& content) {
@@ -119,15 +122,37 @@ bool DovecotServer::PrepareFolders(QString* error) {
     return true;
 }
 
+void DovecotServer::SetCertificate(const QString& certificateFile, const QString& keyFile) {
+    options_.certificateFile = certificateFile;
+    options_.keyFile = keyFile;
+}
+
+bool DovecotServer::HasTls() const {
+    return !options_.certificateFile.isEmpty() && !options_.keyFile.isEmpty();
+}
+
 QString DovecotServer::Listener() const {
-    return QStringLiteral("service pop3-login {\n"
-                          "  inet_listener pop3 {\n"
+    const QString plain = QStringLiteral("  inet_listener pop3 {\n"
+                                         "    address = 127.0.0.1\n"
+                                         "    port = %1\n"
+                                         "  }\n")
+                              .arg(port_);
+    if (!HasTls()) {
+        return QStringLiteral("service pop3-login {\n") + plain + QStringLiteral("}\nssl = no\n");
+    }
+    // "<" makes Dovecot read the file's content.
+    return QStringLiteral("service pop3-login {\n") + plain +
+           QStringLiteral("  inet_listener pop3s {\n"
                           "    address = 127.0.0.1\n"
                           "    port = %1\n"
+                          "    ssl = yes\n"
                           "  }\n"
                           "}\n"
-                          "ssl = no\n")
-        .arg(port_);
+                          "ssl = yes\n"
+                          "ssl_cert = <%2\n"
+                          "ssl_key = <%3\n")
+               .arg(tlsPort_)
+               .arg(options_.certificateFile, options_.keyFile);
 }
 
 QString DovecotServer::Configuration() const {
@@ -170,17 +195,24 @@ bool DovecotServer::Start(QString* error) {
     if (!PrepareFolders(why)) {
         return false;
     }
-    // The free port may be taken by someone else before Dovecot binds it.
+    // A restart tries the ports of the last run first. A free port may be
+    // taken by someone else before Dovecot binds it.
+    const bool restart = port_ != 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (StartOnce(why)) {
+        if (StartOnce(restart && attempt == 0, why)) {
             return true;
         }
     }
     return false;
 }
 
-bool DovecotServer::StartOnce(QString* error) {
-    port_ = FreeLoopbackPort();
+bool DovecotServer::StartOnce(bool samePorts, QString* error) {
+    if (!samePorts || (HasTls() && tlsPort_ == 0)) {
+        std::tie(port_, tlsPort_) = FreeLoopbackPorts();
+    }
+    if (!HasTls()) {
+        tlsPort_ = 0;
+    }
     const QString conf = Path(QStringLiteral("dovecot.conf"));
     if (port_ == 0 || !WriteFile(conf, Configuration().toUtf8())) {
         *error = QStringLiteral("cannot prepare the configuration");

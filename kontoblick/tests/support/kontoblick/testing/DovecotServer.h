@@ -6,8 +6,9 @@
 // login processes, "dovecot" for the internal ones, and the mail belongs to
 // "nobody". Run as another user, that user serves for all three.
 //
-// The listener is plain POP3; Listener() is the one place a later TLS
-// listener (POP3S, STLS) hooks into.
+// Without a certificate the server speaks plain POP3 only. With one it
+// offers STLS on Port() and TLS from the first byte (POP3S) on TlsPort().
+// A restart keeps both ports where it can, as a real server would.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +24,9 @@ public:
     struct Options {
         QString user = QStringLiteral("kontoblick");
         QString password = QStringLiteral("geheim");
+        // PEM files; TLS is on when both are given.
+        QString certificateFile;
+        QString keyFile;
     };
 
     DovecotServer();
@@ -41,7 +45,12 @@ public:
     void Kill();
     [[nodiscard]] bool IsRunning() const;
 
+    // Serves this certificate from the next Start on.
+    void SetCertificate(const QString& certificateFile, const QString& keyFile);
+
     [[nodiscard]] quint16 Port() const { return port_; }
+    // The POP3S port; 0 without TLS.
+    [[nodiscard]] quint16 TlsPort() const { return tlsPort_; }
     [[nodiscard]] const QString& User() const { return options_.user; }
     [[nodiscard]] const QString& Password() const { return options_.password; }
 
@@ -58,7 +67,8 @@ private:
     [[nodiscard]] QString Configuration() const;
     [[nodiscard]] QString Listener() const;
     bool PrepareFolders(QString* error);
-    bool StartOnce(QString* error);
+    bool StartOnce(bool samePorts, QString* error);
+    [[nodiscard]] bool HasTls() const;
     bool WaitForGreeting();
     void GiveToMailUser(const QString& path) const;
     void Signal(int signal);
@@ -67,6 +77,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     int messageCount_ = 0;
     bool prepared_ = false;
 };

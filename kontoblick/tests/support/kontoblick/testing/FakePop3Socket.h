@@ -1,4 +1,5 @@
-// Pop3Socket for tests: records the connection requests and everything sent.
+// Pop3Socket for tests: records the connection requests, the TLS calls and
+// everything sent.
 #pragma once
 
 #include "Pop3Socket.h"
@@ -13,12 +14,15 @@ public:
     struct Target {
         QString host;
         quint16 port = 0;
+        bool implicitTls = false;
     };
 
-    void Connect(const QString& host, quint16 port) override {
-        connects.append({host, port});
+    void Connect(const QString& host, quint16 port, bool implicitTls) override {
+        connects.append({host, port, implicitTls});
         open = true;
     }
+    void StartTls() override { ++tlsStarts; }
+    void ContinueWithCertificate() override { ++certificateContinues; }
     void Send(const QByteArray& bytes) override {
         sentBytes.append(bytes);
         sent.append(QString::fromLatin1(bytes));
@@ -43,6 +47,8 @@ public:
     QList<QByteArray> sentBytes;
     bool open = false;
     int closes = 0;
+    int tlsStarts = 0;
+    int certificateContinues = 0;
 };
 
 } // namespace kontoblick::testing

@@ -28,6 +28,12 @@ public:
         previews.append({previewCaption, text});
     }
     void SetStatusText(const QString& text) override { status = text; }
+    void ShowSecurity(ConnectionSecurity shown, const QString& text,
+                      const QString& details) override {
+        security = shown;
+        securityText = text;
+        securityDetails = details;
+    }
     void AppendLogText(const QString& text, LogColour colour) override {
         log += text;
         pieces.append({text, colour});
@@ -48,6 +54,9 @@ public:
     QString frameCaption;
     QList<Preview> previews;
     QString status;
+    ConnectionSecurity security = ConnectionSecurity::Unknown;
+    QString securityText;
+    QString securityDetails;
     QString log;
     QList<LogPiece> pieces;
     bool tickRunning = false;

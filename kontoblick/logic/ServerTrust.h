@@ -1,0 +1,36 @@
+// What the user decided about the security of each server, and which ports
+// speak TLS from the first byte. A server is its host name (any case) and
+// port. Kept in the program's settings section:
+//
+//   "POP3S_PORTS"                 further ports with TLS from the start,
+//                                 separated by commas (995 always is one)
+//   "PLAINTEXT_<host>_<port>"     "1": the user agreed to log on without
+//                                 encryption because the server offers none
+//   "CERT_SHA256_<host>_<port>"   SHA-256 fingerprint of the one certificate
+//                                 the user accepted although it failed the check
+//
+// <host> is the host name in lower case; characters other than letters,
+// digits, "-" and "." are percent-encoded.
+#pragma once
+
+#include <QString>
+
+namespace kontoblick {
+
+inline constexpr qint32 kImplicitTlsPort = 995;
+
+[[nodiscard]] bool UsesImplicitTls(qint32 port);
+
+[[nodiscard]] bool IsPlainTextAllowed(const QString& server, qint32 port);
+void AllowPlainText(const QString& server, qint32 port);
+
+// Empty when none was accepted.
+[[nodiscard]] QString AcceptedFingerprint(const QString& server, qint32 port);
+void AcceptFingerprint(const QString& server, qint32 port, const QString& fingerprint);
+
+// The settings keys, for the help page and the tests.
+[[nodiscard]] QString PlainTextKey(const QString& server, qint32 port);
+[[nodiscard]] QString FingerprintKey(const QString& server, qint32 port);
+inline const QString kImplicitTlsPortsKey = QStringLiteral("POP3S_PORTS");
+
+} // namespace kontoblick
