@@ -341,7 +341,8 @@ private slots:
         const QRect box = view.visualRect(view.model()->index(0, 0));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                           box.topLeft() + QPoint(10, box.height() / 2));
-        QCOMPARE(list.FirstCheckedIndex(), 1);
+        QVERIFY(list.Checked(1));
+        QVERIFY(!list.Checked(2));
     }
 };
 
