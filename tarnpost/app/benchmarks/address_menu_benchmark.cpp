@@ -169,7 +169,9 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("QMenu, cascading, first build"), freshMenu, buildQMenu(true)},
         {QStringLiteral("QMenu, cascading, after a change"), keptMenu, buildQMenu(true)},
         {QStringLiteral("tray press to shown menu, flat"), otherList, trayPress(false)},
+        {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(false)},
         {QStringLiteral("tray press to shown menu, cascading"), otherList, trayPress(true)},
+        {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(true)},
     };
 
     QTextStream out(stdout);
