@@ -32,6 +32,7 @@ ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
                     [this](int column) { lists_.ListViewColumnClicks(lists_.ChgList(), column); });
     myChgCal_->setParent(frame);
     myChgCal_->setObjectName(QStringLiteral("MyChgCal"));
+    myChgCal_->setAccessibleName(QStringLiteral("Neues Verfallsdatum"));
 
     auto* howTo = new QLabel(
         QStringLiteral("Wählen Sie die zu ändernde Adresse aus, dann stellen Sie im Kalender das "

@@ -62,6 +62,7 @@ NewAddressPage::NewAddressPage(ButtonArray& buttons, QWidget* parent)
     verfallFrame_->setObjectName(QStringLiteral("VerfallFrame"));
     myCal_ = new ExpiryCalendar(verfallFrame_);
     myCal_->setObjectName(QStringLiteral("MyCal"));
+    myCal_->setAccessibleName(QStringLiteral("Verfallsdatum der neuen Adresse"));
     verfallLabel_ = Label(QStringLiteral("VerfallLabel"), QString(), verfallFrame_);
     verfallLabel_->setWordWrap(true);
     verfallLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

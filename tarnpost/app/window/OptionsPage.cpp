@@ -4,6 +4,7 @@
 #include "tarnpost/app/FieldEvents.h"
 #include "tarnpost/app/Suggestions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -155,6 +156,15 @@ OptionsPage::OptionsPage(SettingsFields& fields, MailDomains domains,
     });
     connect(pumModeChk_, &QCheckBox::clicked, this,
             [this](bool ticked) { fields_.PUMModeChk_Click(ticked); });
+}
+
+OptionsPage::~OptionsPage() {
+    // A field that still has the focus loses it now, while its lost-focus
+    // handling can still run (and store it), not while it is destroyed.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused != nullptr && isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
 }
 
 void OptionsPage::FillStartOptions(const SettingsValues& values) {

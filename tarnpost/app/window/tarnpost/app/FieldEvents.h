@@ -11,7 +11,9 @@ namespace tarnpost {
 
 // LostFocus: `handler` runs whenever `field` loses the keyboard focus, to
 // another control or because the window was left, but not when a popup of
-// its own (the context menu) opens.
+// its own (the context menu) opens. A field destroyed with the focus loses
+// it in its destructor, too late for a handler: its owner takes the focus
+// away first.
 void OnFocusLost(QWidget* field, std::function<void()> handler);
 
 // KeyPress: every typed character is offered to `passes`; one it refuses is

@@ -34,6 +34,7 @@ public:
     OptionsPage(SettingsFields& fields, MailDomains domains,
                 std::function<void(const RestartCommand&)> proxySwitched,
                 QWidget* parent = nullptr);
+    ~OptionsPage() override;
 
     // Start-up: the menu mode and the autostart box (set from the system),
     // then the other stored values; nothing is stored.
