@@ -19,10 +19,14 @@ endfunction()
 # Copies the program's German help pages next to the built program, where
 # ShowHelp looks for them.
 function(marelkon_copy_help target folder)
-    add_custom_command(TARGET ${target} POST_BUILD
+    # A target of its own that runs with every build, so an edited page is
+    # copied even when the program itself is not relinked.
+    add_custom_target(${target}_help ALL
         COMMAND ${CMAKE_COMMAND} -E copy_directory
                 "${folder}" "$<TARGET_FILE_DIR:${target}>/hilfe"
-        COMMENT "Copying help pages of ${target}")
+        COMMENT "Copying help pages of ${target}"
+        VERBATIM)
+    add_dependencies(${target} ${target}_help)
 endfunction()
 
 # marelkon_add_program(<target>

@@ -1,22 +1,23 @@
 #include "tarnpost/protocol/ServiceSettings.h"
 
-#include <QRegularExpression>
+#include "tarnpost/shared/ServiceDefaults.h"
+
 #include <QtDebug>
 
 namespace tarnpost {
 
 namespace {
 
-QString FromVariable(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
+QString FromVariable(const shared::SharedSetting& setting) {
+    const QString value = qEnvironmentVariable(setting.variable);
+    return value.isEmpty() ? QString(setting.defaultValue) : value;
 }
 
-QString SignatureFromVariable(const char* name, const QString& fallback) {
-    const QString value = FromVariable(name, fallback);
+QString SignatureFromVariable(const shared::SharedSetting& setting) {
+    const QString value = FromVariable(setting);
     if (!IsValidSignatureToken(value)) {
-        qWarning("%s does not have the form abc-12345678; the default is used.", name);
-        return fallback;
+        qWarning("%s does not have the form abc-12345678; the default is used.", setting.variable);
+        return setting.defaultValue;
     }
     return value;
 }
@@ -25,36 +26,30 @@ QString SignatureFromVariable(const char* name, const QString& fallback) {
 
 ServiceSettings ServiceSettings::Defaults() {
     return {
-        // The password travels in the query: the service is reached over TLS unless
-        // a self-hosted one on this machine is named explicitly.
-        .serviceUrl = QStringLiteral("https://api.tarnpost.example"),
-        .website = QStringLiteral("https://www.tarnpost.example"),
-        .domain1 = QStringLiteral("tarnpost.example"),
-        .domain2 = QStringLiteral("tarnmail.example"),
-        .querySignature = QStringLiteral("tpq-a7c3k9x2"),
-        .responseSignature = QStringLiteral("tpr-m4w8q2z6"),
-        .supportAddress = QStringLiteral("support@tarnpost.example"),
+        .serviceUrl = shared::kServiceUrl.defaultValue,
+        .website = shared::kWebsite.defaultValue,
+        .domain1 = shared::kDomain1.defaultValue,
+        .domain2 = shared::kDomain2.defaultValue,
+        .querySignature = shared::kQuerySignature.defaultValue,
+        .responseSignature = shared::kResponseSignature.defaultValue,
+        .supportAddress = shared::kSupport.defaultValue,
     };
 }
 
 ServiceSettings ServiceSettings::FromEnvironment() {
-    const ServiceSettings defaults = Defaults();
     return {
-        .serviceUrl = FromVariable("TARNPOST_SERVICE_URL", defaults.serviceUrl),
-        .website = FromVariable("TARNPOST_WEBSITE", defaults.website),
-        .domain1 = FromVariable("TARNPOST_DOMAIN1", defaults.domain1),
-        .domain2 = FromVariable("TARNPOST_DOMAIN2", defaults.domain2),
-        .querySignature =
-            SignatureFromVariable("TARNPOST_QUERY_SIGNATURE", defaults.querySignature),
-        .responseSignature =
-            SignatureFromVariable("TARNPOST_RESPONSE_SIGNATURE", defaults.responseSignature),
-        .supportAddress = FromVariable("TARNPOST_SUPPORT", defaults.supportAddress),
+        .serviceUrl = FromVariable(shared::kServiceUrl),
+        .website = FromVariable(shared::kWebsite),
+        .domain1 = FromVariable(shared::kDomain1),
+        .domain2 = FromVariable(shared::kDomain2),
+        .querySignature = SignatureFromVariable(shared::kQuerySignature),
+        .responseSignature = SignatureFromVariable(shared::kResponseSignature),
+        .supportAddress = FromVariable(shared::kSupport),
     };
 }
 
 bool IsValidSignatureToken(const QString& token) {
-    static const QRegularExpression form(QStringLiteral("\\A[a-z]{3}-[a-z0-9]{8}\\z"));
-    return form.match(token).hasMatch();
+    return shared::IsSignatureToken(token);
 }
 
 } // namespace tarnpost

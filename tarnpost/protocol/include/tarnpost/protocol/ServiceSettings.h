@@ -1,6 +1,8 @@
-// Where the address service lives and the tokens it speaks: one place for the
-// client (and the self-hosted service), with compiled defaults under reserved
-// ".example" names and an environment variable for each value.
+// Where the address service lives and the tokens it speaks, with compiled
+// defaults under reserved ".example" names and an environment variable for
+// each value. The defaults are the build's, shared with the self-hosted
+// service (tarnpost/shared/ServiceDefaults.h.in); the service address
+// defaults to TLS, since the password travels in the query.
 //
 //   TARNPOST_SERVICE_URL         service base address (scheme, host, optional port)
 //   TARNPOST_WEBSITE             the service's web site (top-up page, version text)

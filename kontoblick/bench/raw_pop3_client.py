@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Minimal raw POP3 client for the benchmark: USER, PASS, then LIST n and
+TOP n 0 for n = 1, 2, ... until the first negative scan listing, like
+Kontoblick. Prints: elapsed milliseconds, peak RSS in KiB, messages read."""
+import poplib
+import resource
+import sys
+import time
+
+
+def main():
+    port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    started = time.perf_counter()
+    session = poplib.POP3("127.0.0.1", port, timeout=90)
+    session.user(user)
+    session.pass_(password)
+    n = 1
+    while True:
+        try:
+            session.list(n)
+        except poplib.error_proto:
+            break
+        session.top(n, 0)
+        n += 1
+    elapsed = (time.perf_counter() - started) * 1000.0
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    print(f"{elapsed:.1f} {peak} {n - 1}")
+    session.sock.close()  # no QUIT, like Kontoblick
+
+
+if __name__ == "__main__":
+    main()

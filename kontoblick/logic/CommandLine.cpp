@@ -1,0 +1,47 @@
+#include "CommandLine.h"
+
+#include "Blanks.h"
+#include "marelkon/TextConstants.h"
+
+namespace kontoblick {
+
+CommandLineRequest ParseCommandLine(const QStringList& words) {
+    CommandLineRequest request;
+    if (TrimBlanks(words.join(u' ')).isEmpty()) {
+        return request;
+    }
+    const QString first = words.first();
+    if (first.compare(u"/auflegen", Qt::CaseInsensitive) == 0 ||
+        first.compare(u"/hangup", Qt::CaseInsensitive) == 0) {
+        request.kind = CommandLineRequest::Kind::HangUp;
+        return request;
+    }
+    if (words.size() < 3) {
+        request.kind = CommandLineRequest::Kind::Error;
+        request.error = QStringLiteral("Es wurden nicht genügend Parameter angegeben.");
+        return request;
+    }
+    if (!first.contains(u'.')) {
+        request.kind = CommandLineRequest::Kind::Error;
+        request.error = QStringLiteral("Der Name des POP3-Servers scheint nicht korrekt zu sein.");
+        return request;
+    }
+    const ServerAndPort target = ParseServerAndPort(first);
+    request.kind = CommandLineRequest::Kind::LogOn;
+    request.logOn = {target.server, target.port, words.at(1), words.at(2)};
+    return request;
+}
+
+QString CommandLineErrorQuestion(const QString& error) {
+    return QStringLiteral("Bei der parametergesteuerten Ausführung des Programms ist es zu einem "
+                          "Fehler gekommen: ") +
+           error + marelkon::kCRLF + marelkon::kCRLF +
+           QStringLiteral("Möchten Sie einen kurzen Blick in die Online-Hilfe werfen?");
+}
+
+bool ShouldAskToHangUp(bool online, bool viaModem, bool hangupRequested, bool dialledHere,
+                       bool commandLineMode) {
+    return (online && viaModem && hangupRequested) || (dialledHere && !commandLineMode);
+}
+
+} // namespace kontoblick

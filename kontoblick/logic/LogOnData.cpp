@@ -1,0 +1,97 @@
+#include "LogOnData.h"
+
+#include "Blanks.h"
+#include "marelkon/NumberConversion.h"
+#include "marelkon/Scrambler.h"
+#include "marelkon/SettingsStore.h"
+#include "marelkon/TextConstants.h"
+#include "marelkon/Windows1252.h"
+
+#include <QStringList>
+
+namespace kontoblick {
+
+namespace {
+
+const QString kServerKey = QStringLiteral("POP3");
+const QString kPortKey = QStringLiteral("PORT");
+const QString kMailboxKey = QStringLiteral("MBOX");
+const QString kPasswordKey = QStringLiteral("PASS");
+
+bool IsValidPort(qint64 port) {
+    return port >= 1 && port <= kHighestPort;
+}
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace
+
+ServerAndPort ParseServerAndPort(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        return {text, kDefaultPort};
+    }
+    const qint64 port = marelkon::LeadingDigitsValue(QStringView(text).mid(colon + 1));
+    return {text.left(colon), IsValidPort(port) ? static_cast<qint32>(port) : kDefaultPort};
+}
+
+LogOnFields LoadLoginFields() {
+    LogOnFields fields;
+    fields.server = marelkon::GetAppSetting(kServerKey, kExampleServer);
+    const qint32 port = marelkon::RoundHalfEven(
+        marelkon::LeadingNumber(marelkon::GetAppSetting(kPortKey, kDefaultPort)));
+    if (port != kDefaultPort && IsValidPort(port)) {
+        fields.server += u':' + QString::number(port);
+    }
+    fields.mailbox = marelkon::GetAppSetting(kMailboxKey, kExampleMailbox);
+    fields.password =
+        marelkon::ScrambleText(marelkon::GetAppSetting(kPasswordKey, QString()), false);
+    return fields;
+}
+
+LogOnData LogOnFromFields(const LogOnFields& fields) {
+    const ServerAndPort target = ParseServerAndPort(TrimBlanks(fields.server));
+    return {target.server, target.port, TrimBlanks(fields.mailbox), fields.password};
+}
+
+void SaveLoginFields(const LogOnData& data) {
+    marelkon::SaveAppSetting(kServerKey, data.server);
+    marelkon::SaveAppSetting(kPortKey, data.port);
+    marelkon::SaveAppSetting(kMailboxKey, data.mailbox);
+    marelkon::SaveAppSetting(kPasswordKey, marelkon::ScrambleText(data.password, true));
+}
+
+QString LogOnInputProblem(const LogOnData& data) {
+    if (HasLineBreak(data.server) || HasLineBreak(data.mailbox) || HasLineBreak(data.password)) {
+        return QStringLiteral("Server, Postfach und Passwort dürfen keinen Zeilenumbruch "
+                              "enthalten. Bitte korrigieren Sie Ihre Eingabe.");
+    }
+    const QString foreign =
+        marelkon::CharactersOutsideWindows1252(data.server + data.mailbox + data.password);
+    if (!foreign.isEmpty()) {
+        return QStringLiteral("Diese Zeichen lassen sich nicht an den POP3-Server übertragen: ") +
+               foreign + marelkon::kCRLF + marelkon::kCRLF +
+               QStringLiteral("Bitte korrigieren Sie Ihre Eingabe.");
+    }
+    return {};
+}
+
+QString PortHelpText() {
+    const QString paragraphBreak = marelkon::kCRLF + marelkon::kCRLF;
+    return QStringList{
+        QStringLiteral("Zusatzinfo:"),
+        QStringLiteral("Normalerweise verläuft die Kommunikation zwischen POP3-Client und "
+                       "Server über den Port 110, auf den das Programm auch standardmäßig "
+                       "eingestellt ist."),
+        QStringLiteral("Nichtsdestotrotz können Sie Ihr Mailkonto (falls nötig) auch über einen "
+                       "anderen Port ansteuern. Geben Sie direkt nach dem Server-Namen einen "
+                       "Doppelpunkt ein, gefolgt von der zu verwendenden Portnummer."),
+        QStringLiteral("Hier ein Beispiel für den Port 3125:"),
+        kExampleServer + QStringLiteral(":3125"),
+    }
+        .join(paragraphBreak);
+}
+
+} // namespace kontoblick

@@ -1,0 +1,62 @@
+// The log-on data (server, port, mailbox, password): how the server text is
+// read, how the four settings keep it, and which input can be sent at all.
+//
+// Settings of the program's section: "POP3" server without port, "PORT" the
+// port as decimal text, "MBOX" the mailbox, "PASS" the password scrambled.
+#pragma once
+
+#include <QString>
+
+namespace kontoblick {
+
+inline constexpr qint32 kDefaultPort = 110;
+// Every TCP port can be given; a 16-bit signed limit would refuse half of them.
+inline constexpr qint32 kHighestPort = 65535;
+
+// Defaults shown until the user enters his own, under reserved names.
+inline const QString kExampleServer = QStringLiteral("pop.beispiel.example");
+inline const QString kExampleMailbox = QStringLiteral("ihr.name@beispiel.example");
+
+struct ServerAndPort {
+    QString server;
+    qint32 port = kDefaultPort;
+};
+
+struct LogOnData {
+    QString server;
+    qint32 port = kDefaultPort;
+    QString mailbox;
+    QString password;
+};
+
+// The texts of the log-on dialog's three fields.
+struct LogOnFields {
+    QString server; // host, or host ":" port when the port is not 110
+    QString mailbox;
+    QString password;
+};
+
+// "host:port" splits at the first ":"; the port is the value of the leading
+// digits of the rest, 110 when that is not 1 to 65535. Without ":", the whole
+// text is the server and the port 110.
+[[nodiscard]] ServerAndPort ParseServerAndPort(const QString& text);
+
+// The dialog's fields from the settings (defaults: the examples, 110, empty).
+[[nodiscard]] LogOnFields LoadLoginFields();
+
+// The log-on data from the dialog's fields: server text and mailbox without
+// leading and trailing blanks, the password exactly as typed.
+[[nodiscard]] LogOnData LogOnFromFields(const LogOnFields& fields);
+
+// Saves "POP3", "PORT", "MBOX" and "PASS" (scrambled).
+void SaveLoginFields(const LogOnData& data);
+
+// Why this input cannot go to the server, or empty when it can: a line break
+// in any field would let it add commands of its own, and a character outside
+// Windows-1252 has no byte on the line (nor in the scrambled setting).
+[[nodiscard]] QString LogOnInputProblem(const LogOnData& data);
+
+// The text of the "&Zusatzinfo" button's message box.
+[[nodiscard]] QString PortHelpText();
+
+} // namespace kontoblick

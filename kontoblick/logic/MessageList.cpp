@@ -1,0 +1,292 @@
+#include "MessageList.h"
+
+#include "HeaderFields.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kontoblick {
+
+namespace {
+
+int ModelColumn(int column) {
+    return column - 1;
+}
+
+} // namespace
+
+MessageList::MessageList(QObject* parent)
+    : QAbstractTableModel(parent) {}
+
+QString MessageList::HeaderText(int column) {
+    switch (column) {
+    case ListColumn::kNumber:
+        return QStringLiteral("Nr.:");
+    case ListColumn::kFrom:
+        return QStringLiteral("Von:");
+    case ListColumn::kTo:
+        return QStringLiteral("An:");
+    case ListColumn::kSubject:
+        return QStringLiteral("Betreff:");
+    case ListColumn::kDate:
+        return QStringLiteral("Erhalten");
+    case ListColumn::kSize:
+        return QStringLiteral("Größe:");
+    default:
+        return {};
+    }
+}
+
+void MessageList::Clear() {
+    beginResetModel();
+    rows_.clear();
+    sorted_ = false;
+    // A new log-on starts unsorted; the next click on any header sorts again.
+    lastSortColumn_ = 0;
+    endResetModel();
+}
+
+void MessageList::AddMessageRow(qint64 number, qint64 size) {
+    const int row = RowCount();
+    beginInsertRows({}, row, row);
+    Row added;
+    added.text[ModelColumn(ListColumn::kNumber)] = QString::number(number);
+    added.text[ModelColumn(ListColumn::kNumberKey)] = SortKeyText(number);
+    added.text[ModelColumn(ListColumn::kSize)] = QString::number(size);
+    added.text[ModelColumn(ListColumn::kSizeKey)] = SortKeyText(size);
+    rows_.push_back(std::move(added));
+    endInsertRows();
+}
+
+void MessageList::ApplyHeaderLines(const QStringList& lines, int position) {
+    for (const QString& line : lines) {
+        TakeHeaderField(line, QStringLiteral("subject"), ListColumn::kSubject, position);
+        TakeHeaderField(line, QStringLiteral("from"), ListColumn::kFrom, position);
+        TakeHeaderField(line, QStringLiteral("to"), ListColumn::kTo, position);
+        TakeHeaderField(line, QStringLiteral("date"), ListColumn::kDate, position);
+    }
+}
+
+void MessageList::TakeHeaderField(const QString& line, const QString& name, int column,
+                                  int position) {
+    std::optional<QString> value = HeaderValue(line, name);
+    if (!value) {
+        return;
+    }
+    if (column == ListColumn::kFrom || column == ListColumn::kTo) {
+        value = ExtractAddress(*value);
+    }
+    SetText(position, column, *value);
+}
+
+QString MessageList::Text(int position, int column) const {
+    if (position < 1 || position > RowCount() || column < 1 || column > ListColumn::kCount) {
+        return {};
+    }
+    return rows_[static_cast<size_t>(position - 1)].text[ModelColumn(column)];
+}
+
+void MessageList::SetText(int position, int column, const QString& text) {
+    if (position < 1 || position > RowCount()) {
+        return;
+    }
+    QString& cell = rows_[static_cast<size_t>(position - 1)].text[ModelColumn(column)];
+    if (cell == text) {
+        return;
+    }
+    cell = text;
+    const QModelIndex changed = index(position - 1, ModelColumn(column));
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+bool MessageList::IsMarked(int position) const {
+    return position >= 1 && position <= RowCount() &&
+           rows_[static_cast<size_t>(position - 1)].marked;
+}
+
+void MessageList::SetMarked(int position, bool marked) {
+    if (position < 1 || position > RowCount()) {
+        return;
+    }
+    Row& row = rows_[static_cast<size_t>(position - 1)];
+    if (row.marked == marked) {
+        return;
+    }
+    row.marked = marked;
+    const QModelIndex changed = index(position - 1, 0);
+    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+}
+
+bool MessageList::AnyMarked() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.marked; });
+}
+
+void MessageList::ColumnClick(int column) {
+    if (column == lastSortColumn_) {
+        order_ = order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    } else {
+        lastSortColumn_ = column;
+        if (column == ListColumn::kNumber) {
+            sortKeyColumn_ = ListColumn::kNumberKey;
+        } else if (column == ListColumn::kSize) {
+            sortKeyColumn_ = ListColumn::kSizeKey;
+        } else {
+            sortKeyColumn_ = column;
+        }
+        sorted_ = true;
+    }
+    if (sorted_) {
+        Sort();
+    }
+}
+
+void MessageList::Sort() {
+    const size_t key = static_cast<size_t>(ModelColumn(sortKeyColumn_));
+    std::vector<size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const bool ascending = order_ == Qt::AscendingOrder;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int compared =
+            QString::compare(rows_[a].text[key], rows_[b].text[key], Qt::CaseInsensitive);
+        return ascending ? compared < 0 : compared > 0;
+    });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(rows_.size());
+    std::vector<Row> sortedRows;
+    sortedRows.reserve(rows_.size());
+    for (size_t newRow = 0; newRow < order.size(); ++newRow) {
+        newRowOf[order[newRow]] = static_cast<int>(newRow);
+        sortedRows.push_back(std::move(rows_[order[newRow]]));
+    }
+    rows_ = std::move(sortedRows);
+    // Selection and current row follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MessageList::ChangeSelection(int command, QItemSelectionModel& selection) {
+    if (rows_.empty()) {
+        return;
+    }
+    const auto rowSelection = [this](int row) {
+        return QItemSelection(index(row, 0), index(row, columnCount() - 1));
+    };
+    switch (command) {
+    case SelectionCommand::kUnselectAll:
+        selection.clearSelection();
+        break;
+    case SelectionCommand::kSelectAll:
+        selection.select(QItemSelection(index(0, 0), index(RowCount() - 1, columnCount() - 1)),
+                         QItemSelectionModel::Select);
+        break;
+    case SelectionCommand::kInvertSelection: {
+        QItemSelection toggled;
+        for (int row = 0; row < RowCount(); ++row) {
+            toggled.merge(rowSelection(row), QItemSelectionModel::Select);
+        }
+        selection.select(toggled, QItemSelectionModel::Toggle);
+        break;
+    }
+    case SelectionCommand::kMarkSelected:
+        for (int row = 0; row < RowCount(); ++row) {
+            if (selection.isRowSelected(row, {})) {
+                SetMarked(row + 1, true);
+            }
+        }
+        break;
+    case SelectionCommand::kClearMarks:
+        for (int position = 1; position <= RowCount(); ++position) {
+            SetMarked(position, false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MessageList::ToggleMarks(const QItemSelectionModel& selection) {
+    for (int row = 0; row < RowCount(); ++row) {
+        if (selection.isRowSelected(row, {})) {
+            SetMarked(row + 1, !IsMarked(row + 1));
+        }
+    }
+}
+
+qint64 MessageList::PreviewNumber(const QItemSelectionModel& selection) const {
+    int row = -1;
+    const QModelIndex current = selection.currentIndex();
+    if (current.isValid() && selection.isRowSelected(current.row(), {})) {
+        row = current.row();
+    } else {
+        for (int candidate = 0; candidate < RowCount(); ++candidate) {
+            if (selection.isRowSelected(candidate, {})) {
+                row = candidate;
+                break;
+            }
+        }
+    }
+    if (row < 0) {
+        return 0;
+    }
+    return Text(row + 1, ListColumn::kNumber).toLongLong();
+}
+
+int MessageList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int MessageList::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ListColumn::kCount;
+}
+
+QVariant MessageList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= RowCount()) {
+        return {};
+    }
+    const Row& row = rows_[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole) {
+        return row.text[static_cast<size_t>(index.column())];
+    }
+    if (role == Qt::CheckStateRole && index.column() == 0) {
+        return row.marked ? Qt::Checked : Qt::Unchecked;
+    }
+    return {};
+}
+
+bool MessageList::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) {
+        return false;
+    }
+    SetMarked(index.row() + 1, value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags MessageList::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    // The number is read back for preview and deletion: never editable.
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0) {
+        result |= Qt::ItemIsUserCheckable;
+    }
+    return result;
+}
+
+QVariant MessageList::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    return HeaderText(section + 1);
+}
+
+} // namespace kontoblick

@@ -1,0 +1,109 @@
+// The message list: one row per message of the mailbox, nine columns, a mark
+// (check box) per row, sorting by a hidden key column. A Qt item model, so
+// the list view shows it directly and tests drive it without widgets;
+// selection lives in a QItemSelectionModel over this model.
+//
+// Columns are numbered 1 to 9 as the user sees them: 1 number, 2 sender,
+// 3 recipient, 4 subject, 5 date text, 6 size, 7 unused, 8 number key,
+// 9 size key (7 to 9 hidden). Positions are 1-based, in the order shown.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class QItemSelectionModel;
+
+namespace kontoblick {
+
+namespace ListColumn {
+inline constexpr int kNumber = 1;
+inline constexpr int kFrom = 2;
+inline constexpr int kTo = 3;
+inline constexpr int kSubject = 4;
+inline constexpr int kDate = 5;
+inline constexpr int kSize = 6;
+inline constexpr int kUnused = 7;
+inline constexpr int kNumberKey = 8;
+inline constexpr int kSizeKey = 9;
+inline constexpr int kCount = 9;
+} // namespace ListColumn
+
+// The buttons of the selection frame (Btn index 2 to 6).
+namespace SelectionCommand {
+inline constexpr int kUnselectAll = 2;
+inline constexpr int kSelectAll = 3;
+inline constexpr int kInvertSelection = 4;
+inline constexpr int kMarkSelected = 5;
+inline constexpr int kClearMarks = 6;
+} // namespace SelectionCommand
+
+class MessageList final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MessageList(QObject* parent = nullptr);
+
+    // At every log-on: no rows, automatic sorting off, no column clicked yet.
+    void Clear();
+    // A row for message n at the end: text n, size and both sort keys.
+    void AddMessageRow(qint64 number, qint64 size);
+    // Every line of a complete head reply, first to last: subject, from, to
+    // and date, each taken by the header rules; the later header wins.
+    void ApplyHeaderLines(const QStringList& lines, int position);
+    // Sets `column` of the row at `position` when `line` is header `name`
+    // (sender and recipient reduced to the address).
+    void TakeHeaderField(const QString& line, const QString& name, int column, int position);
+
+    [[nodiscard]] int RowCount() const { return static_cast<int>(rows_.size()); }
+    [[nodiscard]] QString Text(int position, int column) const;
+    [[nodiscard]] bool IsMarked(int position) const;
+    void SetMarked(int position, bool marked);
+    [[nodiscard]] bool AnyMarked() const;
+
+    // A click on the header of `column`: the same column again flips the
+    // order; another one becomes the sort key (8 for 1, 9 for 6) with
+    // automatic sorting on and the order kept. The caller applies the busy
+    // guard first.
+    void ColumnClick(int column);
+    [[nodiscard]] int LastSortColumn() const { return lastSortColumn_; }
+    [[nodiscard]] int SortKeyColumn() const { return sortKeyColumn_; }
+    [[nodiscard]] bool IsSorted() const { return sorted_; }
+    [[nodiscard]] Qt::SortOrder Order() const { return order_; }
+
+    // Btn 2 to 6 over every row, first to last.
+    void ChangeSelection(int command, QItemSelectionModel& selection);
+    // Enter: inverts the mark of every selected row.
+    void ToggleMarks(const QItemSelectionModel& selection);
+    // The message number of the row a preview is for: the current row when
+    // it is selected, else the first selected row; 0 when none is selected.
+    [[nodiscard]] qint64 PreviewNumber(const QItemSelectionModel& selection) const;
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    [[nodiscard]] static QString HeaderText(int column);
+
+private:
+    struct Row {
+        std::array<QString, ListColumn::kCount> text;
+        bool marked = false;
+    };
+
+    void SetText(int position, int column, const QString& text);
+    void Sort();
+
+    std::vector<Row> rows_;
+    int lastSortColumn_ = 0;
+    int sortKeyColumn_ = ListColumn::kNumberKey;
+    bool sorted_ = false;
+    Qt::SortOrder order_ = Qt::AscendingOrder;
+};
+
+} // namespace kontoblick

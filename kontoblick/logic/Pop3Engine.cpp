@@ -1,0 +1,391 @@
+#include "Pop3Engine.h"
+
+#include "Blanks.h"
+#include "LogOnData.h"
+#include "MessageList.h"
+#include "marelkon/Dialogs.h"
+#include "marelkon/NetState.h"
+#include "marelkon/NumberConversion.h"
+#include "marelkon/NumberFormat.h"
+#include "marelkon/ProgramIdentity.h"
+#include "marelkon/TextConstants.h"
+#include "marelkon/Windows1252.h"
+
+namespace kontoblick {
+
+using marelkon::kCRLF;
+using marelkon::MessageStyle::kCritical;
+using marelkon::MessageStyle::kInformation;
+
+namespace {
+
+const QString kMultiLineEnd = QStringLiteral("\r\n.\r\n");
+
+// "+OK" after leading and trailing blanks are removed, case-sensitive.
+bool IsPositive(const QString& reply) {
+    return TrimBlanks(reply).startsWith(u"+OK");
+}
+
+QString Num(qint64 value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+Pop3Engine::Pop3Engine(SessionHost& host, Pop3Socket& socket, MessageList& list)
+    : host_(host)
+    , socket_(socket)
+    , list_(list)
+    , log_(host) {}
+
+void Pop3Engine::SetLogOn(const QString& server, qint32 port, const QString& mailbox,
+                          const QString& password) {
+    server_ = server;
+    port_ = port;
+    mailbox_ = mailbox;
+    password_ = password;
+}
+
+void Pop3Engine::StartSession() {
+    const QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    if (!problem.isEmpty()) {
+        marelkon::MessageBox(problem, kCritical);
+        return;
+    }
+    if (marelkon::IsNetConnectOnline() || !marelkon::IsNetConnectViaModem()) {
+        dialledHere_ = false;
+    } else if (marelkon::DialInternet(marelkon::AutodialFlag::kForceOnline, true)) {
+        dialledHere_ = true;
+    } else {
+        marelkon::MessageBox(QStringLiteral("Keine Verbindung ins Internet!"), kCritical);
+        return;
+    }
+    caption_ = marelkon::CurrentProgram().displayName + QStringLiteral(" - ") + server_.toUpper() +
+               QStringLiteral(" für ") + mailbox_.toUpper();
+    host_.SetCaption(caption_);
+    list_.Clear();
+    host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (0)"));
+    host_.SetLogOnEnabled(false);
+    listComplete_ = false;
+    socket_.Close();
+    connectionLost_ = false;
+    lineBuffer_.clear();
+    StartTimeout();
+    step_ = Step::kGreeting;
+    ShowStatus(QStringLiteral("Anmeldung an das Mailkonto läuft ..."));
+    socket_.Connect(server_, static_cast<quint16>(port_));
+    awaitingReply_ = true;
+    ++requests_;
+    ShowStatus(QStringLiteral("Das Mailkonto wird eingelesen ..."));
+    AppendLog(QString(90, u'_') + kCRLF, LogColour::Black);
+    AppendLog(QStringLiteral("--> Connecting to ") + server_ + QStringLiteral(", Port ") +
+                  Num(port_) + kCRLF + kCRLF,
+              LogColour::Red);
+}
+
+bool Pop3Engine::IsSingleLineStep() const {
+    return step_ != Step::kHead && step_ != Step::kPreview;
+}
+
+bool Pop3Engine::TooLong(qsizetype length) {
+    if (length <= kMaxReplyLength) {
+        return false;
+    }
+    AbortSession(QStringLiteral("Die Antwort des Servers ist größer als ") +
+                 marelkon::FormatByteSize(static_cast<double>(kMaxReplyLength), 0, false) +
+                 QStringLiteral(". Die Verbindung wird daher abgebrochen."));
+    return true;
+}
+
+void Pop3Engine::HandleReply(const QString& text) {
+    StopTimeout();
+    AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+
+    const quint64 requestsBefore = requests_;
+    Outcome outcome = Outcome::Done;
+    if (IsSingleLineStep() && step_ != Step::kNone) {
+        // A single-line reply split over several arrivals is judged whole.
+        lineBuffer_ += text;
+        if (!lineBuffer_.contains(u'\n')) {
+            outcome = TooLong(lineBuffer_.size()) ? Outcome::Done : Outcome::Incomplete;
+        } else {
+            const QString reply = std::exchange(lineBuffer_, QString());
+            while ((outcome = RunStep(reply)) == Outcome::Again) {
+            }
+        }
+    } else {
+        while ((outcome = RunStep(text)) == Outcome::Again) {
+        }
+    }
+
+    if (!awaitingReply_) {
+        return;
+    }
+    if (outcome == Outcome::Incomplete) {
+        // The rest of a reply is timed too, so a server that stops in the
+        // middle of one cannot leave the session hanging.
+        StartTimeout();
+    } else if (requests_ == requestsBefore) {
+        awaitingReply_ = false;
+    }
+}
+
+Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
+    const QString n = Num(msgIndex_);
+    switch (step_) {
+    case Step::kNone:
+        return Outcome::Done;
+    case Step::kGreeting:
+        if (!IsPositive(text)) {
+            AbortSession(QStringLiteral("Host antwortet nicht"));
+            return Outcome::Done;
+        }
+        LogStatus(QStringLiteral("Verbindung zum Server steht"));
+        step_ = Step::kUser;
+        SendCommand(QStringLiteral("USER ") + mailbox_ + kCRLF);
+        return Outcome::Done;
+    case Step::kUser:
+        if (!IsPositive(text)) {
+            AbortSession(QStringLiteral("Postfach nicht bekannt."));
+            return Outcome::Done;
+        }
+        LogStatus(QStringLiteral("Postfachname akzeptiert"));
+        step_ = Step::kPass;
+        SendCommand(QStringLiteral("PASS ") + password_ + kCRLF);
+        return Outcome::Done;
+    case Step::kPass:
+        if (!IsPositive(text)) {
+            AbortSession(QStringLiteral(
+                "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade von einem "
+                "anderen Client benutzt."));
+            return Outcome::Done;
+        }
+        LogStatus(QStringLiteral("Passwort akzeptiert"));
+        replyBuffer_.clear();
+        step_ = Step::kScanListing;
+        msgIndex_ = 1;
+        SendCommand(QStringLiteral("LIST 1") + kCRLF);
+        return Outcome::Done;
+    case Step::kScanListing:
+        return ScanListing(text);
+    case Step::kHead:
+        return CollectMultiLine(text, QStringLiteral("Kopf der Nachricht ") + n +
+                                          QStringLiteral(" eingelesen"));
+    case Step::kDeletionWalk:
+        return DeletionWalk();
+    case Step::kDele:
+        if (!IsPositive(text)) {
+            AbortSession(QStringLiteral("Nachricht ") + n +
+                         QStringLiteral(" ließ sich nicht löschen!"));
+            return Outcome::Done;
+        }
+        LogStatus(QStringLiteral("Nachricht wurde gelöscht"));
+        step_ = Step::kDeletionWalk;
+        return Outcome::Again;
+    case Step::kQuit:
+        if (!IsPositive(text)) {
+            AbortSession(QStringLiteral("Problem bei der Übernahme der Löschungen."));
+            return Outcome::Done;
+        }
+        LogStatus(QStringLiteral("Verbindung wurde abgebaut"));
+        StartSession();
+        return Outcome::Done;
+    case Step::kPreview:
+        return CollectMultiLine(text, QStringLiteral("Kopf und etwas Text der Nachricht ") + n +
+                                          QStringLiteral(" eingelesen"));
+    default:
+        AbortSession(QStringLiteral("Unbekannter Step: ") + Num(step_));
+        return Outcome::Done;
+    }
+}
+
+Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
+    QString listing = reply;
+    if (listing.endsWith(kCRLF)) {
+        listing.chop(2);
+    }
+    const QStringList fields = listing.split(u' ');
+    if (IsPositive(reply) && fields.size() >= 2) {
+        const QString n = Num(msgIndex_);
+        LogStatus(QStringLiteral("Info über Nachricht ") + n + QStringLiteral(" eingelesen"));
+        list_.AddMessageRow(msgIndex_, marelkon::LeadingDigitsValue(fields.last()));
+        host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") + Num(list_.RowCount()) +
+                                  u')');
+        replyBuffer_.clear();
+        step_ = Step::kHead;
+        SendCommand(QStringLiteral("TOP ") + n + QStringLiteral(" 0") + kCRLF);
+        return Outcome::Done;
+    }
+    // The first message number past the last one gets "-ERR": the end.
+    LogStatus(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
+                             "Fehler!)"));
+    ShowStatus(QStringLiteral("Konto komplett eingelesen"));
+    StopTimeout();
+    host_.SetDeleteEnabled(true);
+    listComplete_ = true;
+    return Outcome::Done;
+}
+
+Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QString& pieceStatus) {
+    replyBuffer_ += text;
+    if (TooLong(replyBuffer_.size())) {
+        return Outcome::Done;
+    }
+    // The status line needs the first line of the reply.
+    if (!replyBuffer_.contains(u'\n')) {
+        return Outcome::Incomplete;
+    }
+    if (!IsPositive(replyBuffer_)) {
+        AbortSession(QStringLiteral("TOP nicht OK"));
+        return Outcome::Done;
+    }
+    LogStatus(pieceStatus);
+    if (!replyBuffer_.endsWith(kMultiLineEnd)) {
+        return Outcome::Incomplete;
+    }
+    if (step_ == Step::kPreview) {
+        host_.ShowPreview(caption_ + QStringLiteral(", erste (max.) ") + Num(kPreviewLines) +
+                              QStringLiteral(" Zeilen der Nachricht ") + Num(msgIndex_),
+                          replyBuffer_);
+        return Outcome::Done;
+    }
+    list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);
+    step_ = Step::kScanListing;
+    ++msgIndex_;
+    SendCommand(QStringLiteral("LIST ") + Num(msgIndex_) + kCRLF);
+    return Outcome::Done;
+}
+
+Pop3Engine::Outcome Pop3Engine::DeletionWalk() {
+    ++msgIndex_;
+    if (msgIndex_ > list_.RowCount()) {
+        step_ = Step::kQuit;
+        SendCommand(QStringLiteral("QUIT") + kCRLF);
+        return Outcome::Done;
+    }
+    if (!list_.IsMarked(msgIndex_)) {
+        return Outcome::Again;
+    }
+    const qint64 number = marelkon::LeadingDigitsValue(list_.Text(msgIndex_, ListColumn::kNumber));
+    step_ = Step::kDele;
+    SendCommand(QStringLiteral("DELE ") + Num(number) + kCRLF);
+    return Outcome::Done;
+}
+
+void Pop3Engine::SendCommand(const QString& command) {
+    const QString prefix = QStringLiteral("--> SEND(") + Num(step_) + QStringLiteral("): ");
+    if (command.left(4).compare(u"pass", Qt::CaseInsensitive) != 0) {
+        AppendLog(prefix + command, LogColour::Red);
+    } else {
+        AppendLog(prefix + QStringLiteral("PASS <hidden>") + kCRLF, LogColour::Red);
+    }
+    StartTimeout();
+    Send(command);
+}
+
+void Pop3Engine::Send(const QString& command) {
+    const std::optional<QByteArray> bytes = marelkon::ToWindows1252(command);
+    if (!bytes) {
+        AbortSession(QStringLiteral("Der Befehl enthält Zeichen, die sich nicht an den "
+                                    "POP3-Server übertragen lassen."));
+        return;
+    }
+    socket_.Send(*bytes);
+    awaitingReply_ = true;
+    ++requests_;
+}
+
+void Pop3Engine::SendNoop() {
+    SendCommand(QStringLiteral("NOOP") + kCRLF);
+}
+
+void Pop3Engine::AbortSession(const QString& text) {
+    StopTimeout();
+    socket_.Close();
+    awaitingReply_ = false;
+    lineBuffer_.clear();
+    host_.SetLogOnEnabled(true);
+    host_.SetDeleteEnabled(false);
+    listComplete_ = true;
+    ShowStatus(QStringLiteral("Abbruch wegen Fehler"));
+    if (!text.isEmpty()) {
+        marelkon::MessageBox(text, kCritical);
+    }
+}
+
+bool Pop3Engine::IsListBusy() {
+    if (listComplete_) {
+        return false;
+    }
+    marelkon::MessageBox(
+        QStringLiteral("Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."),
+        kInformation);
+    return true;
+}
+
+void Pop3Engine::RequestPreview(qint64 number) {
+    if (number <= 0 || !EnsureConnection() || !EnsureIdle()) {
+        return;
+    }
+    replyBuffer_.clear();
+    msgIndex_ = static_cast<qint32>(number);
+    step_ = Step::kPreview;
+    SendCommand(QStringLiteral("TOP ") + Num(number) + u' ' + Num(kPreviewLines) + kCRLF);
+}
+
+void Pop3Engine::DeleteMarked() {
+    if (!list_.AnyMarked()) {
+        marelkon::MessageBox(QStringLiteral("Sie haben keine Nachrichten zum Löschen markiert ..."),
+                             kInformation);
+        return;
+    }
+    if (!EnsureConnection() || !EnsureIdle()) {
+        return;
+    }
+    listComplete_ = false;
+    ShowStatus(QStringLiteral("Die markierten Mails werden gelöscht ..."));
+    msgIndex_ = 0;
+    step_ = Step::kDeletionWalk;
+    SendNoop();
+}
+
+void Pop3Engine::StartTimeout() {
+    secondsWaiting_ = 0;
+    tickRunning_ = true;
+    host_.SetTickRunning(true);
+    host_.SetTimeoutProgress(0);
+}
+
+void Pop3Engine::StopTimeout() {
+    tickRunning_ = false;
+    host_.SetTickRunning(false);
+    host_.SetTimeoutProgress(0);
+}
+
+void Pop3Engine::Tick() {
+    if (!tickRunning_) {
+        return;
+    }
+    ++secondsWaiting_;
+    host_.SetTimeoutProgress(secondsWaiting_);
+    if (secondsWaiting_ >= kTimeoutSeconds) {
+        StopTimeout();
+        AbortSession(QStringLiteral("Keine Antwort seit ") + Num(kTimeoutSeconds) +
+                     QStringLiteral(" sec. Die Verbindung wird daher abgebrochen."));
+    }
+}
+
+void Pop3Engine::ShowStatus(const QString& text) {
+    host_.SetStatusText(u' ' + text);
+}
+
+void Pop3Engine::LogStatus(const QString& text) {
+    AppendLog(QStringLiteral("     [ ") + text + QStringLiteral(" ]") + kCRLF + kCRLF,
+              LogColour::Black);
+}
+
+void Pop3Engine::AppendLog(const QString& text, LogColour colour) {
+    log_.Append(text, colour);
+}
+
+} // namespace kontoblick

@@ -1,0 +1,43 @@
+// What the POP3 engine needs from the window around it: the caption, the two
+// buttons it switches, the list frame's caption, the preview window, the
+// status line, the protocol log, the time-out timer and its progress bar.
+// The main window implements it for real; tests record the calls.
+#pragma once
+
+#include <QString>
+
+namespace kontoblick {
+
+enum class LogColour {
+    Black, // status lines, separators
+    Red,   // sent commands and the connect line
+    Blue,  // received data
+};
+
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    SessionHost() = default;
+    SessionHost(const SessionHost&) = delete;
+    SessionHost& operator=(const SessionHost&) = delete;
+
+    virtual void SetCaption(const QString& caption) = 0;
+    virtual void SetLogOnEnabled(bool enabled) = 0;  // Btn 0
+    virtual void SetDeleteEnabled(bool enabled) = 0; // Btn 1
+    virtual void SetListFrameCaption(const QString& caption) = 0;
+    // Shows the preview window (one instance, not modal) with this content.
+    virtual void ShowPreview(const QString& caption, const QString& text) = 0;
+    // The first panel of the status bar.
+    virtual void SetStatusText(const QString& text) = 0;
+
+    // The protocol log: append at the end in a colour; replace the first
+    // characters (`removed`, exactly as appended earlier) by `notice`.
+    virtual void AppendLogText(const QString& text, LogColour colour) = 0;
+    virtual void ReplaceLogStart(const QString& removed, const QString& notice) = 0;
+
+    // The one-second tick that drives Pop3Engine::Tick, and its progress bar.
+    virtual void SetTickRunning(bool running) = 0;
+    virtual void SetTimeoutProgress(int seconds) = 0;
+};
+
+} // namespace kontoblick

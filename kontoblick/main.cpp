@@ -1,0 +1,26 @@
+// Kontoblick: lists, previews and deletes the messages of a POP3 mailbox
+// without downloading them.
+#include "KontoblickIdentity.h"
+#include "MainWindow.h"
+#include "marelkon/ProgramIdentity.h"
+#include "marelkon/SvgPicture.h"
+#include "marelkon/UiServices.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    marelkon::SetProgramIdentity(kontoblick::KontoblickIdentity());
+    marelkon::InstallUiServices();
+    QApplication::setApplicationName(QStringLiteral("Kontoblick"));
+    QApplication::setDesktopFileName(QStringLiteral("kontoblick"));
+    QApplication::setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/kontoblick/kontoblick.svg")));
+
+    kontoblick::MainWindow window;
+    window.Load(QApplication::arguments().mid(1));
+    if (window.HasExited()) {
+        return 0;
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,593 @@
+// The POP3 step machine, driven by replayed server transcripts through a
+// recording host and socket: log-on, the mailbox walk, heads in pieces,
+// deletion runs, previews, failures, the time-out and the reply bound.
+#include "KontoblickIdentity.h"
+#include "MessageList.h"
+#include "Pop3Engine.h"
+#include "kontoblick/testing/FakePop3Socket.h"
+#include "kontoblick/testing/RecordingHost.h"
+#include "marelkon/Dialogs.h"
+#include "marelkon/testing/FakeDialogs.h"
+#include "marelkon/testing/FakeNetState.h"
+#include "marelkon/testing/TestSandbox.h"
+
+#include <QTest>
+
+using namespace kontoblick;
+using kontoblick::testing::FakePop3Socket;
+using kontoblick::testing::RecordingHost;
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+QString Head(int n) {
+    return QStringLiteral("+OK\r\nFrom: Absender %1 <a%1@x.example>\r\nSubject: Nachricht %1\r\n"
+                          "\r\n.\r\n")
+        .arg(n);
+}
+
+// One engine with everything around it faked.
+struct Session {
+    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
+    marelkon::testing::FakeDialogs dialogs;
+    marelkon::testing::FakeNetState net;
+    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
+    marelkon::ScopedService<marelkon::NetState> netScope{net};
+    RecordingHost host;
+    FakePop3Socket socket;
+    MessageList list;
+    Pop3Engine engine{host, socket, list};
+
+    void Start(const QString& password = QStringLiteral("geheim")) {
+        engine.SetLogOn(QStringLiteral("pop.x.example"), 110, QStringLiteral("user@x.example"),
+                        password);
+        engine.StartSession();
+    }
+    void Feed(const QString& text) { engine.HandleReply(text); }
+    // Greeting, USER and PASS accepted.
+    void LogOn() {
+        Start();
+        Feed(QStringLiteral("+OK ready\r\n"));
+        Feed(QStringLiteral("+OK\r\n"));
+        Feed(QStringLiteral("+OK logged in\r\n"));
+    }
+    // A complete read of a mailbox with `count` messages.
+    void ReadMailbox(int count) {
+        LogOn();
+        for (int n = 1; n <= count; ++n) {
+            Feed(QStringLiteral("+OK %1 %2\r\n").arg(n).arg(n * 100));
+            Feed(Head(n));
+        }
+        Feed(QStringLiteral("-ERR no such message\r\n"));
+    }
+    [[nodiscard]] QStringList LastMessages() const {
+        QStringList texts;
+        for (const auto& shown : dialogs.messages) {
+            texts.append(shown.text);
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+class Pop3EngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsOneMessageWithTheExactLog() {
+        Session s;
+        s.ReadMailbox(1);
+        QCOMPARE(s.socket.connects.size(), 1);
+        QCOMPARE(s.socket.connects[0].host, QStringLiteral("pop.x.example"));
+        QCOMPARE(s.socket.connects[0].port, quint16(110));
+        QCOMPARE(s.socket.Commands(), (QStringList{"USER user@x.example", "PASS geheim", "LIST 1",
+                                                   "TOP 1 0", "LIST 2"}));
+        const QString status = QStringLiteral("     [ %1 ]\r\n\r\n");
+        const QString expected =
+            QString(90, u'_') + kCRLF + "--> Connecting to pop.x.example, Port 110\r\n\r\n" +
+            "<-- RECEIVED: +OK ready\r\n" + status.arg("Verbindung zum Server steht") +
+            "--> SEND(1001): USER user@x.example\r\n" + "<-- RECEIVED: +OK\r\n" +
+            status.arg("Postfachname akzeptiert") + "--> SEND(1002): PASS <hidden>\r\n" +
+            "<-- RECEIVED: +OK logged in\r\n" + status.arg("Passwort akzeptiert") +
+            "--> SEND(1003): LIST 1\r\n" + "<-- RECEIVED: +OK 1 100\r\n" +
+            status.arg("Info über Nachricht 1 eingelesen") + "--> SEND(1004): TOP 1 0\r\n" +
+            "<-- RECEIVED: " + Head(1) + status.arg("Kopf der Nachricht 1 eingelesen") +
+            "--> SEND(1003): LIST 2\r\n" + "<-- RECEIVED: -ERR no such message\r\n" +
+            status.arg("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
+        QCOMPARE(s.host.log, expected);
+        QCOMPARE(s.engine.Log().Text(), expected);
+        QVERIFY(!s.host.log.contains(QStringLiteral("geheim")));
+        QCOMPARE(s.host.pieces[1].colour, LogColour::Red);
+        QCOMPARE(s.host.pieces[2].colour, LogColour::Blue);
+        QCOMPARE(s.host.pieces[3].colour, LogColour::Black);
+
+        QCOMPARE(s.host.caption, QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE"));
+        QCOMPARE(s.host.frameCaption, QStringLiteral("Nachrichtenübersicht (1)"));
+        QCOMPARE(s.host.status, QStringLiteral(" Konto komplett eingelesen"));
+        QVERIFY(s.engine.ListComplete());
+        QVERIFY(s.host.deleteEnabled);
+        QVERIFY(!s.host.logOnEnabled);
+        QVERIFY(!s.host.tickRunning);
+        QVERIFY(s.socket.open);
+        QCOMPARE(s.engine.CurrentStep(), Step::kScanListing);
+        QCOMPARE(s.list.Text(1, ListColumn::kFrom), QStringLiteral("a1@x.example"));
+        QCOMPARE(s.list.Text(1, ListColumn::kSubject), QStringLiteral("Nachricht 1"));
+        QCOMPARE(s.list.Text(1, ListColumn::kSize), QStringLiteral("100"));
+        QVERIFY(s.dialogs.messages.isEmpty());
+    }
+
+    void emptyMailboxEndsAtTheFirstListing() {
+        Session s;
+        s.ReadMailbox(0);
+        QCOMPARE(s.list.RowCount(), 0);
+        QVERIFY(s.engine.ListComplete());
+        QVERIFY(s.host.deleteEnabled);
+        QCOMPARE(s.host.frameCaption, QStringLiteral("Nachrichtenübersicht (0)"));
+    }
+
+    void scanListing_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("addsRow");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("number and size") << "+OK 3 987\r\n" << true << "987";
+        QTest::newRow("size with trailing text") << "+OK 1 42octets\r\n" << true << "42";
+        QTest::newRow("last field without digits") << "+OK 1 viele\r\n" << true << "0";
+        QTest::newRow("+OK alone ends the list") << "+OK\r\n" << false << "";
+        QTest::newRow("-ERR ends the list") << "-ERR no such message\r\n" << false << "";
+        QTest::newRow("lower-case +ok is negative") << "+ok 1 5\r\n" << false << "";
+    }
+    void scanListing() {
+        QFETCH(QString, reply);
+        QFETCH(bool, addsRow);
+        QFETCH(QString, size);
+        Session s;
+        s.LogOn();
+        s.Feed(reply);
+        QCOMPARE(s.list.RowCount(), addsRow ? 1 : 0);
+        QCOMPARE(s.engine.ListComplete(), !addsRow);
+        if (addsRow) {
+            QCOMPARE(s.list.Text(1, ListColumn::kSize), size);
+            QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 0"));
+        }
+    }
+
+    void repliesInPieces_data() {
+        QTest::addColumn<QStringList>("headPieces");
+        QTest::addColumn<int>("statusLines");
+        QTest::newRow("whole") << QStringList{"+OK\r\nSubject: Teil\r\n\r\n.\r\n"} << 1;
+        QTest::newRow("three pieces")
+            << QStringList{"+OK\r\nFrom: a@x.example\r\n", "Subject: Teil\r\n\r\n", ".\r\n"} << 3;
+        QTest::newRow("end marker split")
+            << QStringList{"+OK\r\nSubject: Teil\r\n\r\n.", "\r\n"} << 2;
+        QTest::newRow("status line split")
+            << QStringList{"+O", "K\r\nSubject: Teil\r\n\r\n.\r\n"} << 1;
+    }
+    void repliesInPieces() {
+        QFETCH(QStringList, headPieces);
+        QFETCH(int, statusLines);
+        Session s;
+        s.Start();
+        // Single-line replies split anywhere are judged whole.
+        s.Feed(QStringLiteral("+O"));
+        s.Feed(QStringLiteral("K ready\r\n"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Feed(QStringLiteral("+OK logged in\r\n"));
+        s.Feed(QStringLiteral("+OK 1 "));
+        s.Feed(QStringLiteral("55\r\n"));
+        for (const QString& piece : headPieces) {
+            QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 0"));
+            s.Feed(piece);
+        }
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("LIST 2"));
+        QCOMPARE(s.host.log.count(QStringLiteral("[ Kopf der Nachricht 1 eingelesen ]")),
+                 statusLines);
+        QCOMPARE(s.list.Text(1, ListColumn::kSize), QStringLiteral("55"));
+        QCOMPARE(s.list.Text(1, ListColumn::kSubject), QStringLiteral("Teil"));
+        QVERIFY(s.dialogs.messages.isEmpty());
+    }
+
+    void negativeRepliesAbort_data() {
+        QTest::addColumn<int>("acceptedBefore");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("greeting") << 0 << "Host antwortet nicht";
+        QTest::newRow("USER") << 1 << "Postfach nicht bekannt.";
+        QTest::newRow("PASS") << 2
+                              << "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
+                                 "gerade von einem anderen Client benutzt.";
+        QTest::newRow("head") << 4 << "TOP nicht OK";
+    }
+    void negativeRepliesAbort() {
+        QFETCH(int, acceptedBefore);
+        QFETCH(QString, message);
+        Session s;
+        s.Start();
+        const QStringList replies{"+OK ready\r\n", "+OK\r\n", "+OK in\r\n", "+OK 1 10\r\n"};
+        for (int i = 0; i < acceptedBefore; ++i) {
+            s.Feed(replies[i]);
+        }
+        s.Feed(QStringLiteral("-ERR nein\r\n"));
+        QCOMPARE(s.LastMessages(), QStringList{message});
+        QCOMPARE(s.dialogs.messages[0].style, 16);
+        QVERIFY(!s.socket.open);
+        QVERIFY(s.host.logOnEnabled);
+        QVERIFY(!s.host.deleteEnabled);
+        QVERIFY(s.engine.ListComplete());
+        QVERIFY(!s.host.tickRunning);
+        QCOMPARE(s.host.status, QStringLiteral(" Abbruch wegen Fehler"));
+        QCOMPARE(s.list.RowCount(), acceptedBefore == 4 ? 1 : 0);
+    }
+
+    void passwordNeverReachesTheLog() {
+        Session s;
+        s.Start(QStringLiteral("Pass Wort ß"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(1002): PASS <hidden>\r\n")));
+        QVERIFY(!s.host.log.contains(QStringLiteral("Wort")));
+        // The password travels as Windows-1252 bytes.
+        QCOMPARE(s.socket.sentBytes.last(), QByteArray("PASS Pass Wort \xDF\r\n"));
+    }
+
+    void deletionWalk_data() {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("deletes");
+        QTest::newRow("list order") << false << QStringList{"DELE 2", "DELE 5"};
+        // Sorted descending, rows 2 and 5 hold messages 5 and 2.
+        QTest::newRow("sorted descending") << true << QStringList{"DELE 5", "DELE 2"};
+    }
+    void deletionWalk() {
+        QFETCH(bool, descending);
+        QFETCH(QStringList, deletes);
+        Session s;
+        s.ReadMailbox(6);
+        if (descending) {
+            s.list.ColumnClick(ListColumn::kNumber);
+            s.list.ColumnClick(ListColumn::kNumber);
+        }
+        s.list.SetMarked(2, true);
+        s.list.SetMarked(5, true);
+        const qsizetype before = s.socket.sent.size();
+        s.engine.DeleteMarked();
+        QVERIFY(!s.engine.ListComplete());
+        QCOMPARE(s.host.status, QStringLiteral(" Die markierten Mails werden gelöscht ..."));
+        s.Feed(QStringLiteral("+OK\r\n")); // NOOP
+        s.Feed(QStringLiteral("+OK gelöscht\r\n"));
+        s.Feed(QStringLiteral("+OK gelöscht\r\n"));
+        QCOMPARE(s.socket.connects.size(), 1);
+        s.Feed(QStringLiteral("+OK bye\r\n")); // QUIT
+        QCOMPARE(s.socket.Commands().mid(before),
+                 (QStringList{"NOOP", deletes[0], deletes[1], "QUIT"}));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(2001): NOOP\r\n")));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(2002): ") + deletes[0] + kCRLF));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(2003): QUIT\r\n")));
+        QCOMPARE(s.host.log.count(QStringLiteral("[ Nachricht wurde gelöscht ]")), 2);
+        QVERIFY(s.host.log.contains(QStringLiteral("[ Verbindung wurde abgebaut ]")));
+        // Logged on again: a new connection and an empty list to re-read.
+        QCOMPARE(s.socket.connects.size(), 2);
+        QCOMPARE(s.list.RowCount(), 0);
+        QCOMPARE(s.engine.CurrentStep(), Step::kGreeting);
+        s.Feed(QStringLiteral("+OK ready\r\n"));
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
+    }
+
+    void failingDeleReportsTheListPosition() {
+        Session s;
+        s.ReadMailbox(6);
+        s.list.ColumnClick(ListColumn::kNumber);
+        s.list.ColumnClick(ListColumn::kNumber); // descending: position 4 holds message 3
+        s.list.SetMarked(4, true);
+        s.engine.DeleteMarked();
+        s.Feed(QStringLiteral("+OK\r\n"));
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("DELE 3"));
+        s.Feed(QStringLiteral("-ERR gesperrt\r\n"));
+        QCOMPARE(s.LastMessages(), QStringList{"Nachricht 4 ließ sich nicht löschen!"});
+        QVERIFY(!s.socket.open);
+        QCOMPARE(s.list.RowCount(), 6);
+    }
+
+    void deletionNeedsMarks() {
+        Session s;
+        s.ReadMailbox(2);
+        const qsizetype before = s.socket.sent.size();
+        s.engine.DeleteMarked();
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Sie haben keine Nachrichten zum Löschen markiert ..."});
+        QCOMPARE(s.dialogs.messages[0].style, 64);
+        QCOMPARE(s.socket.sent.size(), before);
+        QVERIFY(s.engine.ListComplete());
+    }
+
+    void quitRefusedAborts() {
+        Session s;
+        s.ReadMailbox(1);
+        s.list.SetMarked(1, true);
+        s.engine.DeleteMarked();
+        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Feed(QStringLiteral("-ERR nicht übernommen\r\n"));
+        QCOMPARE(s.LastMessages(), QStringList{"Problem bei der Übernahme der Löschungen."});
+        QCOMPARE(s.socket.connects.size(), 1);
+    }
+
+    void previewShowsTheWholeReply() {
+        Session s;
+        s.ReadMailbox(3);
+        s.engine.RequestPreview(3);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 3 200"));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(3000): TOP 3 200\r\n")));
+        const QString first = QStringLiteral("+OK\r\nSubject: Hallo\r\n\r\nZeile 1\r\n");
+        const QString rest = QStringLiteral("Zeile 2\r\n.\r\n");
+        s.Feed(first);
+        QVERIFY(s.host.previews.isEmpty());
+        QVERIFY(s.host.tickRunning);
+        s.Feed(rest);
+        QCOMPARE(s.host.previews.size(), 1);
+        QCOMPARE(s.host.previews[0].caption,
+                 QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE, erste (max.) 200 "
+                                "Zeilen der Nachricht 3"));
+        QCOMPARE(s.host.previews[0].text, first + rest);
+        QCOMPARE(
+            s.host.log.count(QStringLiteral("[ Kopf und etwas Text der Nachricht 3 eingelesen ]")),
+            2);
+        QCOMPARE(s.engine.CurrentStep(), Step::kPreview);
+        QVERIFY(!s.host.tickRunning);
+        // A second preview uses the same idle connection.
+        s.engine.RequestPreview(1);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 200"));
+    }
+
+    void requestsWaitForThePendingReply() {
+        Session s;
+        s.ReadMailbox(2);
+        s.engine.RequestPreview(1);
+        const qsizetype before = s.socket.sent.size();
+        s.engine.RequestPreview(2);
+        s.list.SetMarked(1, true);
+        s.engine.DeleteMarked();
+        QCOMPARE(s.socket.sent.size(), before);
+        QCOMPARE(s.dialogs.messages.size(), 2);
+        QVERIFY(s.engine.ListComplete());
+    }
+
+    void lostConnectionNeedsANewLogOn_data() {
+        QTest::addColumn<bool>("closedByServer");
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("server closed, preview") << true << false;
+        QTest::newRow("server closed, deletion") << true << true;
+        QTest::newRow("after an abort, preview") << false << false;
+        QTest::newRow("after an abort, deletion") << false << true;
+    }
+    void lostConnectionNeedsANewLogOn() {
+        QFETCH(bool, closedByServer);
+        QFETCH(bool, deleting);
+        Session s;
+        s.ReadMailbox(2);
+        if (closedByServer) {
+            s.Feed(QStringLiteral("-ERR Disconnected for inactivity.\r\n"));
+            s.socket.open = false;
+            s.engine.HandleConnectionClosed();
+            QVERIFY(s.dialogs.messages.isEmpty());
+            QVERIFY(s.host.logOnEnabled);
+            QVERIFY(!s.host.deleteEnabled);
+        } else {
+            s.engine.RequestPreview(1);
+            s.Feed(QStringLiteral("-ERR kaputt\r\n"));
+            s.dialogs.messages.clear();
+        }
+        const qsizetype sent = s.socket.sent.size();
+        if (deleting) {
+            s.list.SetMarked(1, true);
+            s.engine.DeleteMarked();
+        } else {
+            s.engine.RequestPreview(2);
+        }
+        QCOMPARE(s.socket.sent.size(), sent);
+        QCOMPARE(s.socket.connects.size(), 1); // never a silent new log-on
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QVERIFY(s.dialogs.messages[0].text.startsWith(
+            QStringLiteral("Die Verbindung zum POP3-Server besteht nicht mehr.")));
+        QVERIFY(s.host.logOnEnabled);
+        QVERIFY(!s.host.deleteEnabled);
+        QCOMPARE(s.list.RowCount(), 2);
+    }
+
+    void socketEventsAbortEarly_data() {
+        QTest::addColumn<int>("event"); // 0 closed, 1 refused, 2 unknown host
+        QTest::addColumn<bool>("afterGreeting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << 1 << false
+                                 << "Keine Verbindung zu pop.x.example, Port 110: Der Server nimmt "
+                                    "auf diesem Port keine Verbindung an.";
+        QTest::newRow("unknown host") << 2 << false
+                                      << "Keine Verbindung zu pop.x.example, Port 110: Der "
+                                         "Server-Name ist nicht bekannt.";
+        QTest::newRow("closed while reading")
+            << 0 << true
+            << "Der POP3-Server hat die Verbindung beendet, bevor seine Antwort vollständig war.";
+    }
+    void socketEventsAbortEarly() {
+        QFETCH(int, event);
+        QFETCH(bool, afterGreeting);
+        QFETCH(QString, message);
+        Session s;
+        s.Start();
+        if (afterGreeting) {
+            s.Feed(QStringLiteral("+OK ready\r\n"));
+        }
+        if (event == 0) {
+            s.engine.HandleConnectionClosed();
+        } else {
+            s.engine.HandleConnectionFailure(
+                event == 1 ? SocketFailure::Refused : SocketFailure::HostNotFound, QString());
+        }
+        QCOMPARE(s.LastMessages(), QStringList{message});
+        QCOMPARE(s.host.status, QStringLiteral(" Abbruch wegen Fehler"));
+        QVERIFY(s.host.logOnEnabled);
+        QVERIFY(!s.host.tickRunning);
+    }
+
+    void timeoutAtTheNinetiethTick_data() {
+        QTest::addColumn<bool>("midReply");
+        QTest::newRow("no answer at all") << false;
+        QTest::newRow("reply stops halfway") << true;
+    }
+    void timeoutAtTheNinetiethTick() {
+        QFETCH(bool, midReply);
+        Session s;
+        if (midReply) {
+            s.LogOn();
+            s.Feed(QStringLiteral("+OK 1 10\r\n"));
+            s.Feed(QStringLiteral("+OK\r\nSubject: halb"));
+        } else {
+            s.Start();
+        }
+        QVERIFY(s.host.tickRunning);
+        for (int second = 1; second < 90; ++second) {
+            s.engine.Tick();
+        }
+        QCOMPARE(s.host.progress, 89);
+        QCOMPARE(s.engine.SecondsWaiting(), 89);
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.socket.open);
+        s.engine.Tick();
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Keine Antwort seit 90 sec. Die Verbindung wird daher abgebrochen."});
+        QVERIFY(!s.socket.open);
+        QVERIFY(!s.host.tickRunning);
+        QCOMPARE(s.host.progress, 0);
+        s.engine.Tick(); // a late tick does nothing
+        QCOMPARE(s.dialogs.messages.size(), 1);
+    }
+
+    void giganticRepliesAreBounded_data() {
+        QTest::addColumn<bool>("multiLine");
+        QTest::newRow("endless head") << true;
+        QTest::newRow("endless line") << false;
+    }
+    void giganticRepliesAreBounded() {
+        QFETCH(bool, multiLine);
+        Session s;
+        s.LogOn();
+        if (multiLine) {
+            s.Feed(QStringLiteral("+OK 1 10\r\n"));
+            s.Feed(QStringLiteral("+OK\r\n"));
+        }
+        const QString chunk(256 * 1024, multiLine ? u'x' : u'+');
+        int fed = 0;
+        while (s.dialogs.messages.isEmpty() && fed < 100) {
+            s.Feed(chunk);
+            ++fed;
+        }
+        QVERIFY(fed == 32 || fed == 33); // the first chunk past 8 MB
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Die Antwort des Servers ist größer als 8 MB. Die Verbindung wird "
+                             "daher abgebrochen."});
+        QVERIFY(!s.socket.open);
+        QVERIFY(s.engine.Log().Text().size() <= ProtocolLog::kMaxLength);
+    }
+
+    void unsafeInputIsRefused_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("mailbox with CR LF") << "pop.x.example"
+                                            << "user\r\nDELE 1"
+                                            << "pw";
+        QTest::newRow("password with LF") << "pop.x.example"
+                                          << "user"
+                                          << "pw\nQUIT";
+        QTest::newRow("server with CR") << "pop.x.example\r"
+                                        << "user"
+                                        << "pw";
+        QTest::newRow("password outside Windows-1252") << "pop.x.example"
+                                                       << "user"
+                                                       << "pw€ł";
+    }
+    void unsafeInputIsRefused() {
+        QFETCH(QString, server);
+        QFETCH(QString, mailbox);
+        QFETCH(QString, password);
+        Session s;
+        s.engine.SetLogOn(server, 110, mailbox, password);
+        s.engine.StartSession();
+        QVERIFY(s.socket.connects.isEmpty());
+        QVERIFY(s.socket.sent.isEmpty());
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QCOMPARE(s.engine.CurrentStep(), Step::kNone);
+    }
+
+    void dialUp_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("viaModem");
+        QTest::addColumn<bool>("dialSucceeds");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("dialled");
+        QTest::newRow("LAN") << true << false << true << true << false;
+        QTest::newRow("modem already up") << true << true << true << true << false;
+        QTest::newRow("modem dialled") << false << true << true << true << true;
+        QTest::newRow("dialling fails") << false << true << false << false << false;
+    }
+    void dialUp() {
+        QFETCH(bool, online);
+        QFETCH(bool, viaModem);
+        QFETCH(bool, dialSucceeds);
+        QFETCH(bool, connects);
+        QFETCH(bool, dialled);
+        Session s;
+        s.net.online = online;
+        s.net.viaModem = viaModem;
+        s.net.dialSucceeds = dialSucceeds;
+        s.Start();
+        QCOMPARE(s.socket.connects.size(), connects ? 1 : 0);
+        QCOMPARE(s.engine.DialledHere(), dialled);
+        if (!online && viaModem) {
+            QCOMPARE(s.net.dialCalls, QList<quint32>{5});
+        }
+        QCOMPARE(s.LastMessages(),
+                 connects ? QStringList{} : QStringList{"Keine Verbindung ins Internet!"});
+    }
+
+    void busyGuardBeforeTheListIsComplete() {
+        Session s;
+        QVERIFY(s.engine.IsListBusy());
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."});
+        QCOMPARE(s.dialogs.messages[0].style, 64);
+        s.ReadMailbox(1);
+        QVERIFY(!s.engine.IsListBusy());
+    }
+
+    void logIsTrimmed_data() {
+        QTest::addColumn<int>("pieceLength");
+        QTest::newRow("small pieces") << 1000;
+        QTest::newRow("one huge piece") << 300000;
+    }
+    void logIsTrimmed() {
+        QFETCH(int, pieceLength);
+        RecordingHost host;
+        ProtocolLog log(host);
+        const QString notice = QStringLiteral("[Protokoll auf ca. 50 KB gekürzt ...]\r\n");
+        QCOMPARE(ProtocolLog::TrimNotice(), notice);
+        QString all;
+        int piece = 0;
+        while (all.size() <= ProtocolLog::kMaxLength) {
+            const QString text = QString(pieceLength - 2, QChar(u'a' + piece % 26)) + kCRLF;
+            all += text;
+            log.Append(text, LogColour::Blue);
+            ++piece;
+        }
+        QVERIFY(log.Text().startsWith(notice));
+        QVERIFY(log.Text().size() <= ProtocolLog::kMaxLength);
+        QCOMPARE(host.log, log.Text());
+        if (pieceLength == 1000) {
+            // Exactly one cut: the first 10240 characters became the notice.
+            QCOMPARE(log.Text(), notice + all.mid(ProtocolLog::kCutLength));
+        } else {
+            QVERIFY(all.endsWith(log.Text().mid(notice.size())));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(Pop3EngineTest)
+#include "tst_pop3_engine.moc"

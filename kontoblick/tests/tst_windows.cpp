@@ -1,0 +1,318 @@
+// Kontoblick's windows on the offscreen platform, with the dialogs scripted:
+// the designed main window, the log-on dialog, the command line, resizing,
+// and a whole session against a real Dovecot server.
+#include "KontoblickIdentity.h"
+#include "LogOnData.h"
+#include "LoginDialog.h"
+#include "MainWindow.h"
+#include "MessageListView.h"
+#include "PreviewWindow.h"
+#include "kontoblick/testing/DovecotServer.h"
+#include "marelkon/Dialogs.h"
+#include "marelkon/NetState.h"
+#include "marelkon/SettingsStore.h"
+#include "marelkon/Shell.h"
+#include "marelkon/testing/FakeDialogs.h"
+#include "marelkon/testing/FakeNetState.h"
+#include "marelkon/testing/FakeShell.h"
+#include "marelkon/testing/TestSandbox.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace kontoblick;
+using kontoblick::testing::DovecotServer;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// The seams every window test replaces.
+struct Fakes {
+    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
+    marelkon::testing::FakeDialogs dialogs;
+    marelkon::testing::FakeNetState net;
+    marelkon::testing::FakeShell shell;
+    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
+    marelkon::ScopedService<marelkon::NetState> netScope{net};
+    marelkon::ScopedService<marelkon::Shell> shellScope{shell};
+};
+
+QRect Rect(const QWidget* widget) {
+    return widget->geometry();
+}
+
+QPoint RowCentre(const MessageListView* view, int row) {
+    return view->visualRect(view->model()->index(row, 1)).center();
+}
+
+} // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mainWindowAsDesigned() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({});
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kontoblick"));
+        QCOMPARE(window.size(), QSize(625, 415)); // 9375 x 6225 twips at 96 dpi
+        const auto child = [&](const char* name) {
+            auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+            if (widget == nullptr) {
+                qFatal("no control %s", name);
+            }
+            return widget;
+        };
+        QCOMPARE(Rect(child("Frame2")), QRect(4, 4, 617, 213));
+        QCOMPARE(Rect(child("LV")), QRect(8, 16, 601, 161));
+        QCOMPARE(Rect(child("Frame4")), QRect(8, 184, 601, 21));
+        QCOMPARE(Rect(child("Frame3")), QRect(4, 224, 617, 101));
+        QCOMPARE(Rect(child("T")), QRect(8, 16, 601, 73));
+        QCOMPARE(Rect(child("Frame6")), QRect(4, 332, 213, 57));
+        QCOMPARE(Rect(child("TickBar")), QRect(0, 0, 201, 25));
+        QCOMPARE(Rect(child("Image1")), QRect(0, 32, 200, 25));
+        QCOMPARE(Rect(child("Frame5")), QRect(244, 332, 377, 57));
+        QCOMPARE(Rect(child("Sbar")), QRect(0, 394, 625, 21));
+        QCOMPARE(static_cast<QGroupBox*>(child("Frame2"))->title(),
+                 QStringLiteral("Nachrichtenübersicht"));
+        QCOMPARE(static_cast<QGroupBox*>(child("Frame3"))->title(),
+                 QStringLiteral("Kommunikationsprotokoll"));
+        QCOMPARE(child("LV")->toolTip(),
+                 QStringLiteral("Eingabe = Auswahl, Doppelklick = Preview"));
+        QCOMPARE(child("TickBar")->toolTip(), QStringLiteral("Zeit bis Time-Out"));
+        QCOMPARE(child("Image1")->toolTip(),
+                 QStringLiteral("Klicken Sie hier, um noch mehr interessante Marelkon-Programme "
+                                "kennenzulernen ..."));
+        QVERIFY(!child("Image1")->accessibleName().isEmpty());
+        QVERIFY(child("Image2")->isHidden());
+        auto* tickBar = static_cast<QProgressBar*>(child("TickBar"));
+        QCOMPARE(tickBar->maximum(), 90);
+        QCOMPARE(tickBar->value(), 0);
+
+        const QList<std::pair<int, QString>> captions{{0, "Bei &POP3-Server anmelden"},
+                                                      {1, "Markierte Mails &löschen"},
+                                                      {2, "Aus&wahl löschen"},
+                                                      {3, "&Alle auswählen"},
+                                                      {4, "Auswahl &umkehren"},
+                                                      {5, "Auswahl der &Markierung hinzufügen"},
+                                                      {6, "Mar&kierung löschen"},
+                                                      {20, "&Info"},
+                                                      {21, "&Hilfe"},
+                                                      {22, "&Ende"}};
+        for (const auto& [index, caption] : captions) {
+            QCOMPARE(window.Button(index)->text(), caption);
+        }
+        QCOMPARE(Rect(window.Button(5)), QRect(108, 0, 185, 20));
+        QCOMPARE(Rect(window.Button(22)), QRect(228, 32, 149, 25));
+        QVERIFY(window.Button(0)->isEnabled());
+        QVERIFY(!window.Button(1)->isEnabled());
+
+        const QHeaderView* header = window.ListView()->header();
+        QCOMPARE(header->sectionSize(0), 40);
+        QCOMPARE(header->sectionSize(3), 200);
+        QVERIFY(window.ListView()->isColumnHidden(6));
+        QVERIFY(window.ListView()->isColumnHidden(8));
+        QVERIFY(!window.ListView()->isColumnHidden(5));
+    }
+
+    void busyGuardBeforeTheFirstLogOn() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ListView()->header()->sectionClicked(5);
+        QTest::mouseDClick(window.ListView()->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(fakes.dialogs.messages.size(), 2);
+        for (const auto& shown : fakes.dialogs.messages) {
+            QCOMPARE(
+                shown.text,
+                QStringLiteral("Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."));
+        }
+    }
+
+    void logOnDialog() {
+        Fakes fakes;
+        marelkon::SaveAppSetting(QStringLiteral("POP3"), QStringLiteral("pop.x.example"));
+        marelkon::SaveAppSetting(QStringLiteral("PORT"), QStringLiteral("3125"));
+        LoginDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Kontoblick: Anmeldungsdaten"));
+        QCOMPARE(dialog.size(), QSize(313, 161));
+        auto* server = dialog.findChild<QLineEdit*>(QStringLiteral("ServerNameTB"));
+        auto* mailbox = dialog.findChild<QLineEdit*>(QStringLiteral("PostfachNameTB"));
+        auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("PasswortTB"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("Btn0"));
+        QCOMPARE(server->text(), QStringLiteral("pop.x.example:3125"));
+        QCOMPARE(mailbox->text(), QStringLiteral("ihr.name@beispiel.example"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        dialog.findChild<QPushButton*>(QStringLiteral("Btn2"))->click();
+        QCOMPARE(fakes.dialogs.messages.last().text, PortHelpText());
+        QCOMPARE(fakes.dialogs.messages.last().style, 64);
+
+        // Enter moves from field to field and to "&OK"; the next Enter presses it.
+        server->setFocus();
+        server->setText(QStringLiteral(" 127.0.0.1:110 "));
+        QTest::keyClick(server, Qt::Key_Return);
+        QVERIFY(mailbox->hasFocus());
+        QVERIFY(dialog.isVisible());
+        mailbox->setText(QStringLiteral("ich\nDELE 1"));
+        QTest::keyClick(mailbox, Qt::Key_Return);
+        QVERIFY(password->hasFocus());
+        password->setText(QStringLiteral("Passwort"));
+        QTest::keyClick(password, Qt::Key_Enter);
+        QVERIFY(ok->hasFocus());
+        QTest::keyClick(ok, Qt::Key_Return);
+        // The line break is refused: the dialog stays, nothing is saved.
+        QVERIFY(dialog.isVisible());
+        QVERIFY(fakes.dialogs.messages.last().text.startsWith(
+            QStringLiteral("Server, Postfach und Passwort dürfen keinen Zeilenumbruch")));
+        QCOMPARE(marelkon::GetAppSetting(QStringLiteral("MBOX"), QString()), QString());
+
+        mailbox->setText(QStringLiteral("ich"));
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.Data().server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(dialog.Data().port, 110);
+        QCOMPARE(dialog.Data().password, QStringLiteral("Passwort"));
+        QCOMPARE(marelkon::GetAppSetting(QStringLiteral("POP3"), QString()),
+                 QStringLiteral("127.0.0.1"));
+        QCOMPARE(marelkon::GetAppSetting(QStringLiteral("PORT"), QString()), QStringLiteral("110"));
+        QCOMPARE(marelkon::GetAppSetting(QStringLiteral("MBOX"), QString()), QStringLiteral("ich"));
+    }
+
+    void commandLineErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two words") << QStringList{"pop.x.example", "ich"}
+                                   << "Es wurden nicht genügend Parameter angegeben.";
+        QTest::newRow("no dot") << QStringList{"localhost:110", "ich", "pw"}
+                                << "Der Name des POP3-Servers scheint nicht korrekt zu sein.";
+    }
+    void commandLineErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        Fakes fakes;
+        fakes.dialogs.QueueAnswer(marelkon::MessageAnswer::kYes);
+        MainWindow window;
+        window.Load(arguments);
+        QCOMPARE(fakes.dialogs.messages.size(), 2);
+        QCOMPARE(fakes.dialogs.messages[0].style, 68);
+        QVERIFY(fakes.dialogs.messages[0].text.contains(error));
+        // Yes looks for the help; the test program has none beside it.
+        QCOMPARE(fakes.dialogs.messages[1].text,
+                 QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
+        QVERIFY(!window.HasExited());
+        QVERIFY(!window.CommandLineMode());
+    }
+
+    void hangUpEndsTheProgram() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({QStringLiteral("/HANGUP")});
+        QVERIFY(window.HasExited());
+        QVERIFY(fakes.dialogs.messages.isEmpty()); // no modem: nothing to ask
+        QVERIFY(!marelkon::GetAppSetting(QStringLiteral("_Top"), QString()).isEmpty());
+    }
+
+    void resizingFollowsTheLayout() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = window.findChild<QWidget*>(QStringLiteral("LV"));
+        auto* frame4 = window.findChild<QWidget*>(QStringLiteral("Frame4"));
+        auto* frame3 = window.findChild<QWidget*>(QStringLiteral("Frame3"));
+        const QRect list0 = list->geometry();
+        const QRect frame40 = frame4->geometry();
+        const QRect frame30 = frame3->geometry();
+        const int subject0 = window.ListView()->header()->sectionSize(3);
+        window.resize(window.width() + 90, window.height() + 60);
+        QTRY_COMPARE(list->geometry(), list0.adjusted(0, 0, 90, 60));
+        QCOMPARE(frame4->geometry(), frame40.translated(90, 60));
+        QCOMPARE(frame3->geometry(), frame30.translated(0, 60).adjusted(0, 0, 90, 0));
+        QCOMPARE(window.ListView()->header()->sectionSize(3), subject0 + 30);
+        window.resize(625, 415);
+        QTRY_COMPARE(list->geometry(), list0);
+        QCOMPARE(window.ListView()->header()->sectionSize(3), subject0);
+        QCOMPARE(window.minimumSize(), QSize(625, 415));
+    }
+
+    void sessionAgainstDovecot() {
+        DovecotServer server;
+        QStringList files;
+        for (int n = 1; n <= 3; ++n) {
+            files.append(server.AddMessage(
+                QByteArray("From: Absender <absender@beispiel.example>\r\nSubject: Nachricht ") +
+                QByteArray::number(n) + "\r\n\r\nText " + QByteArray::number(n) + "\r\n"));
+        }
+        QString error;
+        if (!server.Start(&error)) {
+            QFAIL(qPrintable(error));
+        }
+        Fakes fakes;
+        MainWindow window;
+        window.Load(
+            {QStringLiteral("127.0.0.1:%1").arg(server.Port()), server.User(), server.Password()});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.CommandLineMode());
+        QTRY_VERIFY_WITH_TIMEOUT(window.Engine().ListComplete(), kWaitMs);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kontoblick - 127.0.0.1 für KONTOBLICK"));
+        QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("Frame2"))->title(),
+                 QStringLiteral("Nachrichtenübersicht (3)"));
+        QVERIFY(window.Button(1)->isEnabled());
+        QVERIFY(!window.Button(0)->isEnabled());
+        QVERIFY(fakes.dialogs.messages.isEmpty());
+
+        // Select all, Enter marks them, "Markierung löschen" clears the marks.
+        MessageListView* view = window.ListView();
+        window.Button(3)->click();
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(window.List().IsMarked(1) && window.List().IsMarked(3));
+        window.Button(6)->click();
+        QVERIFY(!window.List().AnyMarked());
+
+        // Sorted by subject, descending; then a preview of the second row.
+        view->header()->sectionClicked(3);
+        view->header()->sectionClicked(3);
+        QCOMPARE(window.List().Text(1, 1), QStringLiteral("3"));
+        window.Button(2)->click();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowCentre(view, 1));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, RowCentre(view, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Preview() != nullptr && window.Preview()->isVisible(),
+                                 kWaitMs);
+        QVERIFY(window.Preview()->windowTitle().endsWith(
+            QStringLiteral("erste (max.) 200 Zeilen der Nachricht 2")));
+        QVERIFY(window.Preview()->BodyText().contains(QStringLiteral("\nText 2\n.\n")));
+
+        // Mark the row and delete it after the question.
+        window.List().SetMarked(2, true);
+        window.Button(1)->click();
+        QCOMPARE(fakes.dialogs.messages.last().text,
+                 QStringLiteral("Alle markierten Nachrichten löschen?"));
+        QCOMPARE(fakes.dialogs.messages.last().style, 36);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Engine().ListComplete() && window.List().RowCount() == 2,
+                                 kWaitMs);
+        QCOMPARE(server.MessageFiles().size(), 2);
+        QVERIFY(!server.MessageFiles().join(u' ').contains(files[1].section(u',', 0, 0)));
+
+        window.Button(22)->click();
+        QVERIFY(window.HasExited());
+        QCOMPARE(fakes.dialogs.messages.size(), 1); // no hang-up question on a LAN
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "tst_windows.moc"

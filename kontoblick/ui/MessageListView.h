@@ -1,0 +1,26 @@
+// The message list view (LV): report view with a check box per row,
+// several rows selectable, nine columns of which 7 to 9 are hidden. Header
+// clicks, double-clicks (also on the empty area) and the Enter key go to the
+// window; the view does not sort by itself.
+#pragma once
+
+#include <QTreeView>
+
+namespace kontoblick {
+
+class MessageListView final : public QTreeView {
+    Q_OBJECT
+public:
+    explicit MessageListView(QWidget* parent = nullptr);
+
+signals:
+    void columnClicked(int column); // 1-based
+    void doubleClickedAnywhere();
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+} // namespace kontoblick

@@ -1,0 +1,19 @@
+// The German mails the service sends.
+#pragma once
+
+#include "dienst/MailMessage.h"
+#include "dienst/ServiceSettings.h"
+
+#include <QDate>
+
+namespace tarnpost::service {
+
+// The password mail: a new account or a new password for `mainAddress`.
+[[nodiscard]] MailMessage PasswordMail(const ServiceSettings& settings, const QString& mainAddress,
+                                       const QString& password, bool newAccount);
+
+// The reminder that `address` stops forwarding after `expiry`.
+[[nodiscard]] MailMessage ReminderMail(const ServiceSettings& settings, const QString& mainAddress,
+                                       const QString& address, QDate expiry);
+
+} // namespace tarnpost::service

@@ -1,0 +1,26 @@
+// The service's HTTP face: GET of "/?<query signature>&<command>&<values>"
+// answered with the engine's reply as text/plain in UTF-8. A request for
+// another path gets 404, another method (HEAD included: commands change
+// things) 405, a query without the query signature 400, all without a body.
+#pragma once
+
+#include "dienst/HttpServer.h"
+#include "dienst/ServiceEngine.h"
+
+namespace tarnpost::service {
+
+class ServiceEndpoint {
+public:
+    ServiceEndpoint(const ServiceSettings& settings, ServiceEngine& engine);
+    [[nodiscard]] HttpResponse Respond(const HttpRequestHead& head, const QHostAddress& peer);
+
+private:
+    const ServiceSettings& settings_;
+    ServiceEngine& engine_;
+};
+
+// Path and query of a request target in origin form ("/path?query") or
+// absolute form ("http://host/path?query"); false for anything else.
+[[nodiscard]] bool SplitTarget(QByteArrayView target, QByteArray* path, QByteArray* query);
+
+} // namespace tarnpost::service

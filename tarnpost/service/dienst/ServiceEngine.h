@@ -1,0 +1,64 @@
+// The service's commands: one request in, one reply out, no I/O of its own
+// beyond the store, the mail sender and the clock it is given.
+//
+//   auth    log on: level, free and active counts, version line, news
+//   reqpw   open an account or mail a new password (the old one stays valid
+//           until the new one is first used, so a stranger cannot lock the
+//           owner out)
+//   add     create an address under one of the service's domains
+//   list    the account's addresses with their expiry dates
+//   date    set or clear an address's expiry date
+//   del     delete an address, not within the first seconds after creation
+//   hearen  move the account to a new main address (not for trial accounts)
+//
+// Expired addresses are purged before every command, so no command sees one.
+#pragma once
+
+#include "dienst/AccountStore.h"
+#include "dienst/Clock.h"
+#include "dienst/CommandValues.h"
+#include "dienst/MailSender.h"
+#include "dienst/PasswordHasher.h"
+#include "dienst/ServiceQuery.h"
+#include "dienst/ServiceSettings.h"
+
+#include <QByteArray>
+
+namespace tarnpost::service {
+
+struct ServiceReply {
+    int code = 0;
+    QByteArray body; // signature included
+};
+
+class ServiceEngine {
+public:
+    ServiceEngine(const ServiceSettings& settings, AccountStore& store, MailSender& mailer,
+                  const Clock& clock);
+
+    [[nodiscard]] ServiceReply Handle(const ServiceQuery& query);
+
+private:
+    ServiceReply Reply(int code) const;
+    // kOk with `account` filled, or the code that refuses the caller.
+    int Authenticate(const CommandValues& values, Account* account);
+
+    ServiceReply RequestPassword(const CommandValues& values);
+    ServiceReply Status(const Account& account);
+    ServiceReply List(const Account& account);
+    ServiceReply Add(const Account& account, const CommandValues& values);
+    ServiceReply ChangeDate(const Account& account, const CommandValues& values);
+    ServiceReply Delete(const Account& account, const CommandValues& values);
+    ServiceReply Rename(const Account& account, const CommandValues& values);
+    // The account's address named by local part and domain: kOk, kNoSuchEntry
+    // or kInternalError.
+    int FindOwnAddress(const Account& account, const CommandValues& values, AddressRecord* record);
+
+    const ServiceSettings& settings_;
+    AccountStore& store_;
+    MailSender& mailer_;
+    const Clock& clock_;
+    PasswordHasher hasher_;
+};
+
+} // namespace tarnpost::service

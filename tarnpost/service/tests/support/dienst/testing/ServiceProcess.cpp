@@ -1,0 +1,98 @@
+#include "dienst/testing/ServiceProcess.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace tarnpost::service::testing {
+namespace {
+
+constexpr int kStartTimeoutMs = 30'000;
+constexpr int kStopTimeoutMs = 15'000;
+
+} // namespace
+
+QString ServiceBinary() {
+    return QStringLiteral(TARNPOST_DIENST_BINARY);
+}
+
+ProgramRun RunServiceProgram(const QStringList& arguments, const QProcessEnvironment& environment,
+                             int timeoutMs) {
+    ProgramRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(ServiceBinary(), arguments);
+    if (!process.waitForStarted(timeoutMs)) {
+        return run;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardOutput = process.readAllStandardOutput();
+    run.standardError = process.readAllStandardError();
+    return run;
+}
+
+ServiceProcess::ServiceProcess() {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ServiceProcess::~ServiceProcess() {
+    Stop();
+}
+
+QStringList ServiceProcess::DataArguments() const {
+    return {QStringLiteral("--database"), dir_.filePath(QStringLiteral("tarnpost.sqlite")),
+            QStringLiteral("--outbox"), dir_.filePath(QStringLiteral("postausgang"))};
+}
+
+bool ServiceProcess::Start(const QStringList& arguments, QString* error) {
+    const QString portFile = dir_.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+    port_ = 0;
+    process_.setProcessEnvironment(environment_);
+    process_.start(ServiceBinary(), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                QStringLiteral("--port-file"), portFile} +
+                                        arguments);
+    if (!process_.waitForStarted(kStartTimeoutMs)) {
+        *error = process_.errorString();
+        return false;
+    }
+    const bool listening = QTest::qWaitFor(
+        [&] { return QFile::exists(portFile) || process_.state() == QProcess::NotRunning; },
+        kStartTimeoutMs);
+    QFile file(portFile);
+    if (!listening || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Der Dienst lauscht nicht: ") + QString::fromUtf8(Output());
+        Stop();
+        return false;
+    }
+    port_ = static_cast<quint16>(file.readAll().trimmed().toUInt());
+    return port_ != 0;
+}
+
+int ServiceProcess::Stop() {
+    if (process_.state() == QProcess::NotRunning) {
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    process_.terminate();
+    if (!process_.waitForFinished(kStopTimeoutMs)) {
+        process_.kill();
+        process_.waitForFinished(kStopTimeoutMs);
+        return -1;
+    }
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QUrl ServiceProcess::BaseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+}
+
+QByteArray ServiceProcess::Output() {
+    output_ += process_.readAll();
+    return output_;
+}
+
+} // namespace tarnpost::service::testing

@@ -1,0 +1,175 @@
+// The service's HTTP face over a real loopback connection: what it answers
+// to requests that are not the protocol's, and the limits that keep a
+// misbehaving client from holding it.
+#include "dienst/testing/ServiceFixture.h"
+
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace tarnpost::service;
+using namespace tarnpost::service::testing;
+
+namespace {
+
+const QByteArray kQuery = "/?tpq-a7c3k9x2&auth&max@example.org&x";
+
+QByteArray Get(const QByteArray& target, const QByteArray& extra = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+int StatusOf(const QByteArray& response) {
+    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
+}
+
+QByteArray BodyOf(const QByteArray& response) {
+    const qsizetype end = response.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : response.mid(end + 4);
+}
+
+} // namespace
+
+class ServiceHttpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersTheProtocol();
+    void refusesOtherRequests_data();
+    void refusesOtherRequests();
+    void servesSeveralRequestsOnOneConnection();
+    void closesAfterHttp10();
+    void refusesHeadWithoutBody();
+    void closesIdleAndSlowConnections();
+    void limitsOpenConnections();
+};
+
+void ServiceHttpTest::answersTheProtocol() {
+    ServiceFixture service;
+    QVERIFY(service.Start());
+    const RawResult raw = RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n"));
+    QCOMPARE(StatusOf(raw.received), 200);
+    QVERIFY(raw.received.contains("\r\nContent-Type: text/plain; charset=utf-8\r\n"));
+    QCOMPARE(BodyOf(raw.received), QByteArray("tpr-m4w8q2z6:190"));
+    QVERIFY(raw.closedByServer);
+    // A proxy sends the absolute form.
+    const RawResult proxied = RawExchange(
+        service.Port(), Get("http://api.tarnpost.example" + kQuery, "Connection: close\r\n"));
+    QCOMPARE(BodyOf(proxied.received), QByteArray("tpr-m4w8q2z6:190"));
+}
+
+void ServiceHttpTest::refusesOtherRequests_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    // Whether the stream's framing is lost, so that the connection must end.
+    QTest::addColumn<bool>("closes");
+    const QByteArray sig = "/?tpq-a7c3k9x2";
+    QTest::newRow("other query signature")
+        << Get("/?tpq-00000000&auth&a@b.de") << 400 << QByteArray() << false;
+    QTest::newRow("no query") << Get("/") << 400 << QByteArray() << false;
+    QTest::newRow("other path") << Get("/index.html" + kQuery.mid(1)) << 404 << QByteArray()
+                                << false;
+    QTest::newRow("POST without body")
+        << QByteArray("POST " + kQuery + " HTTP/1.1\r\nHost: x\r\n\r\n") << 405 << QByteArray()
+        << false;
+    QTest::newRow("no command") << Get(sig) << 200 << QByteArray("tpr-m4w8q2z6:999") << false;
+    QTest::newRow("unknown command")
+        << Get(sig + "&frob&a@b.de") << 200 << QByteArray("tpr-m4w8q2z6:999") << false;
+    QTest::newRow("broken escape") << Get(sig + "&auth&max%zz@example.org&x") << 200
+                                   << QByteArray("tpr-m4w8q2z6:999") << false;
+    QTest::newRow("request line too long")
+        << Get(sig + "&auth&" + QByteArray(20'000, 'a')) << 414 << QByteArray() << true;
+    QTest::newRow("header fields too long")
+        << Get(kQuery, "Cookie: " + QByteArray(20'000, 'a') + "\r\n") << 431 << QByteArray()
+        << true;
+    QTest::newRow("a body") << Get(kQuery, "Content-Length: 4\r\n") + "abcd" << 413 << QByteArray()
+                            << true;
+    QTest::newRow("garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n")
+                             << 400 << QByteArray() << true;
+}
+
+void ServiceHttpTest::refusesOtherRequests() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, closes);
+    ServiceFixture service;
+    QVERIFY(service.Start());
+    // A proper request follows: answered after a refusal, never read after lost framing.
+    const RawResult raw =
+        RawExchange(service.Port(), request + Get(kQuery, "Connection: close\r\n"));
+    QCOMPARE(StatusOf(raw.received), status);
+    QVERIFY(BodyOf(raw.received).startsWith(body));
+    QVERIFY(raw.closedByServer);
+    QCOMPARE(raw.received.count("HTTP/1.1 "), closes ? 1 : 2);
+    QCOMPARE(raw.received.endsWith("\r\n\r\ntpr-m4w8q2z6:190"), !closes);
+}
+
+void ServiceHttpTest::servesSeveralRequestsOnOneConnection() {
+    ServiceFixture service;
+    QVERIFY(service.Start());
+    const RawResult raw =
+        RawExchange(service.Port(), Get(kQuery) + Get("/?tpq-a7c3k9x2&reqpw") +
+                                        Get("/?tpq-a7c3k9x2&list", "Connection: close\r\n"));
+    QCOMPARE(raw.received.count("HTTP/1.1 200 OK"), 3);
+    QVERIFY(raw.received.contains("\r\n\r\ntpr-m4w8q2z6:190HTTP/1.1"));
+    QVERIFY(raw.received.contains("\r\n\r\ntpr-m4w8q2z6:102HTTP/1.1"));
+    QVERIFY(raw.received.endsWith("\r\n\r\ntpr-m4w8q2z6:190"));
+    QVERIFY(raw.closedByServer);
+}
+
+void ServiceHttpTest::closesAfterHttp10() {
+    ServiceFixture service;
+    QVERIFY(service.Start());
+    const RawResult raw = RawExchange(service.Port(), "GET " + kQuery + " HTTP/1.0\r\n\r\n");
+    QCOMPARE(BodyOf(raw.received), QByteArray("tpr-m4w8q2z6:190"));
+    QVERIFY(raw.received.contains("\r\nConnection: close\r\n"));
+    QVERIFY(raw.closedByServer);
+}
+
+void ServiceHttpTest::refusesHeadWithoutBody() {
+    ServiceFixture service;
+    QVERIFY(service.Start());
+    const RawResult raw = RawExchange(
+        service.Port(), "HEAD /?tpq-a7c3k9x2&reqpw&max@example.org HTTP/1.1\r\nHost: x\r\n"
+                        "Connection: close\r\n\r\n");
+    QCOMPARE(StatusOf(raw.received), 405);
+    QVERIFY(raw.received.contains("\r\nAllow: GET\r\n"));
+    QVERIFY(BodyOf(raw.received).isEmpty());
+    QVERIFY(service.Mails().isEmpty());
+}
+
+void ServiceHttpTest::closesIdleAndSlowConnections() {
+    ServiceFixture service;
+    service.Settings().http.requestTimeoutMs = 300;
+    QVERIFY(service.Start());
+    const RawResult idle = RawExchange(service.Port(), QByteArray());
+    QVERIFY(idle.closedByServer);
+    QVERIFY(idle.received.isEmpty());
+    const RawResult slow = RawExchange(service.Port(), "GET " + kQuery + " HTTP/1.1\r\n");
+    QVERIFY(slow.closedByServer);
+    QCOMPARE(StatusOf(slow.received), 408);
+    // A served connection is closed once it stays idle.
+    const RawResult served = RawExchange(service.Port(), Get(kQuery));
+    QCOMPARE(StatusOf(served.received), 200);
+    QVERIFY(served.closedByServer);
+}
+
+void ServiceHttpTest::limitsOpenConnections() {
+    ServiceFixture service;
+    service.Settings().http.maxConnections = 1;
+    QVERIFY(service.Start());
+    QTcpSocket holder;
+    holder.connectToHost(QHostAddress::LocalHost, service.Port());
+    QVERIFY(holder.waitForConnected(10'000));
+    // The server must have taken the first connection before the second arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received) == 503,
+        10'000);
+    holder.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received), 200,
+        10'000);
+}
+
+QTEST_GUILESS_MAIN(ServiceHttpTest)
+#include "tst_service_http.moc"
