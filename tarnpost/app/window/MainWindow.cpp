@@ -112,8 +112,28 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildControls(const MailDomains& domains) {
-    // The banner: the program's title picture, the maker's banner beside it
-    // and the second banner, which the load hides.
+    QWidget* banner = BuildBanner();
+    BuildTabStrip();
+    QWidget* pane = BuildPages(domains);
+    status_ = new StatusPanels(this);
+    SetChangeButtonsEnabled(false); // no rows yet
+
+    auto* tabArea = new QVBoxLayout;
+    tabArea->setContentsMargins(8, 0, 8, 6);
+    tabArea->setSpacing(0);
+    tabArea->addWidget(tabs_);
+    tabArea->addWidget(pane, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner);
+    column->addLayout(tabArea, 1);
+    column->addWidget(status_);
+}
+
+QWidget* MainWindow::BuildBanner() {
+    // The program's title picture and description, the maker's banner
+    // beside them and the second banner, which the load hides.
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("TopArea"));
     auto* topImage = new marelkon::SvgPicture(QStringLiteral(":/tarnpost/titel.svg"),
@@ -130,15 +150,18 @@ void MainWindow::BuildControls(const MailDomains& domains) {
     image1->setFixedSize(124, 25);
     QWidget* image2 = marelkon::CreateSecondBanner(top);
     image2->setFixedSize(52, 17);
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(8, 6, 8, 4);
-    topRow->addWidget(topImage);
-    topRow->addSpacing(8);
-    topRow->addWidget(description, 0, Qt::AlignBottom);
-    topRow->addStretch(1);
-    topRow->addWidget(image2, 0, Qt::AlignBottom);
-    topRow->addWidget(image1, 0, Qt::AlignBottom);
+    auto* row = new QHBoxLayout(top);
+    row->setContentsMargins(8, 6, 8, 4);
+    row->addWidget(topImage);
+    row->addSpacing(8);
+    row->addWidget(description, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    row->addWidget(image2, 0, Qt::AlignBottom);
+    row->addWidget(image1, 0, Qt::AlignBottom);
+    return top;
+}
 
+void MainWindow::BuildTabStrip() {
     tabs_ = new QTabBar(this);
     tabs_->setObjectName(QStringLiteral("MyTabStrip"));
     tabs_->setFocusPolicy(Qt::StrongFocus); // a click takes the focus from a field
@@ -153,7 +176,10 @@ void MainWindow::BuildControls(const MailDomains& domains) {
             flow_.MyTabStrip_Click(index + 1);
         }
     });
+}
 
+QWidget* MainWindow::BuildPages(const MailDomains& domains) {
+    // The six Layers share one place below the tabs; one shows at a time.
     auto* pane = new TabPane(this);
     pane->setObjectName(QStringLiteral("TabPane"));
     layers_ = new QStackedWidget(pane);
@@ -173,21 +199,7 @@ void MainWindow::BuildControls(const MailDomains& domains) {
     auto* paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(2, 2, 2, 2);
     paneLayout->addWidget(layers_);
-
-    status_ = new StatusPanels(this);
-    SetChangeButtonsEnabled(false); // no rows yet
-
-    auto* tabArea = new QVBoxLayout;
-    tabArea->setContentsMargins(8, 0, 8, 6);
-    tabArea->setSpacing(0);
-    tabArea->addWidget(tabs_);
-    tabArea->addWidget(pane, 1);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(top);
-    column->addLayout(tabArea, 1);
-    column->addWidget(status_);
+    return pane;
 }
 
 void MainWindow::ArrangeWindow() {

@@ -88,6 +88,9 @@ private:
     friend class WindowProtocolHost;
 
     void BuildControls(const MailDomains& domains);
+    QWidget* BuildBanner();
+    void BuildTabStrip();
+    QWidget* BuildPages(const MailDomains& domains);
     void ArrangeWindow();
     void LoadSettings();
     void Btn_Click(int index);
