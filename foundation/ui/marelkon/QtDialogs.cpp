@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -79,13 +80,19 @@ int QtDialogs::MessageBox(const QString& text, int style) {
 
 std::optional<QString> QtDialogs::InputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText) {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(nullptr, title, DisplayText(prompt),
-                                               QLineEdit::Normal, defaultText, &accepted);
-    if (!accepted) {
+    QInputDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(DisplayText(prompt));
+    dialog.setTextValue(defaultText);
+    // A long prompt wraps instead of widening the box beyond the screen.
+    if (auto* label = dialog.findChild<QLabel*>()) {
+        label->setWordWrap(true);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return text;
+    return dialog.textValue();
 }
 
 void QtDialogs::Beep() {

@@ -1,5 +1,6 @@
 // How long the address menu takes to build from a stored list of 10,000
-// addresses, flat and cascading, as data and as a real QMenu. Prints the
+// addresses, flat and cascading: as data, as a real QMenu, and the whole way
+// from a left press on the tray icon to the menu on the screen. Prints the
 // median, fastest and slowest of several rounds; asserts nothing. Runs on a
 // throw-away settings folder and never touches the user's settings.
 #include "marelkon/ProgramIdentity.h"
@@ -8,8 +9,12 @@
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressMenu.h"
 #include "tarnpost/app/AddressPopupMenu.h"
+#include "tarnpost/app/MainWindow.h"
+#include "tarnpost/app/TrayIcon.h"
+#include "tarnpost/protocol/QtHttpTransfer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -41,6 +46,15 @@ QString AddressListText() {
     }
     return text;
 }
+
+// A tray icon that is pressed by the benchmark.
+class PressedTrayIcon final : public TrayIcon {
+public:
+    bool IsAvailable() const override { return true; }
+    void Add(const QIcon& /*icon*/, const QString& /*toolTip*/) override {}
+    void Remove() override {}
+    void PressLeft() { emit leftPressed(); }
+};
 
 struct Figures {
     double median = 0;
@@ -114,6 +128,24 @@ int main(int argc, char* argv[]) {
                 static_cast<int>(popup->Rebuild(BuildAddressMenu(cascading))->actions().size());
         };
     };
+    // The real flow: the window's handler of a left press on the tray icon
+    // builds the menu and shows it at the mouse.
+    QtHttpTransfer http;
+    PressedTrayIcon tray;
+    MainWindow window(http, tray, ServiceSettings::Defaults(), QString());
+    auto* cascadingBox = window.findChild<QCheckBox*>(QStringLiteral("PUMModeChk"));
+    const auto trayPress = [&](bool cascading) {
+        return [&, cascading] {
+            cascadingBox->setChecked(cascading);
+            tray.PressLeft();
+            entries = static_cast<int>(window.Popup().Menu()->actions().size());
+            window.Popup().Menu()->hide();
+        };
+    };
+    const auto otherList = [&] {
+        storeOther();
+    };
+
     struct Row {
         QString what;
         std::function<void()> prepare;
@@ -136,20 +168,25 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("QMenu, flat, after a change"), keptMenu, buildQMenu(false)},
         {QStringLiteral("QMenu, cascading, first build"), freshMenu, buildQMenu(true)},
         {QStringLiteral("QMenu, cascading, after a change"), keptMenu, buildQMenu(true)},
+        {QStringLiteral("tray press to shown menu, flat"), otherList, trayPress(false)},
+        {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(false)},
+        {QStringLiteral("tray press to shown menu, cascading"), otherList, trayPress(true)},
+        {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(true)},
     };
 
     QTextStream out(stdout);
     out << "Address menu from a stored list of " << kAddressCount << " addresses, " << rounds
-        << " round(s) each (goal: under 50 ms to build, in both modes)\n";
+        << " round(s) each (goal: under 50 ms to build, in both modes; a first tray press\n"
+           "also creates the actions, later ones reuse them)\n";
     out << QStringLiteral("%1 %2 %3 %4\n")
-               .arg(QStringLiteral("what"), -32)
+               .arg(QStringLiteral("what"), -38)
                .arg(QStringLiteral("median ms"), 10)
                .arg(QStringLiteral("fastest"), 9)
                .arg(QStringLiteral("slowest"), 9);
     for (const Row& row : rows) {
         const Figures figures = Measure(rounds, row.prepare, row.work);
         out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(row.what, -32)
+                   .arg(row.what, -38)
                    .arg(figures.median, 10, 'f', 2)
                    .arg(figures.fastest, 9, 'f', 2)
                    .arg(figures.slowest, 9, 'f', 2);

@@ -75,15 +75,6 @@ void AddressList::Remove(int index) {
     }
 }
 
-int AddressList::FirstCheckedIndex() const {
-    for (int index = 1; index <= Count(); ++index) {
-        if (rows_->At(index - 1).checked) {
-            return index;
-        }
-    }
-    return 0;
-}
-
 void AddressList::Select(int index) {
     if (!IsRow(index)) {
         selection_.clearSelection();

@@ -2,7 +2,6 @@
 
 #include "marelkon/Dialogs.h"
 #include "marelkon/MessageTemplates.h"
-#include "marelkon/TextConstants.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/ExpiryDates.h"
 #include "tarnpost/app/PurposeNotes.h"
@@ -13,7 +12,30 @@ AddressLists::AddressLists(AddressListHost& host, PurposeNotes& notes)
     : host_(host)
     , notes_(notes) {}
 
-void AddressLists::FillAddressListView(AddressList& view, const QString& listText) {
+namespace {
+
+void ReportNotDeletedAddresses(QString& notDeletedAddresses) {
+    if (notDeletedAddresses.isEmpty()) {
+        return;
+    }
+    marelkon::MessageBox(
+        marelkon::FormatMessage(
+            QStringLiteral("Die folgenden Adressen konnten noch nicht gelöscht werden,\\n"
+                           "da sie gerade eben erst angelegt wurden. Bitte warten Sie\\n"
+                           "ein paar Sekunden und versuchen Sie es dann erneut.\\n\\n%1"),
+            notDeletedAddresses),
+        marelkon::MessageStyle::kInformation);
+    notDeletedAddresses.clear();
+}
+
+} // namespace
+
+AddressList& AddressLists::View(AddressListView view) {
+    return view == AddressListView::Change ? chgList_ : delList_;
+}
+
+void AddressLists::FillAddressListView(AddressList& view, const QString& listText,
+                                       QString& notDeletedAddresses) {
     SaveMenuAddresses(listText);
     view.SetSorted(false);
     view.Fill(ParseAddressList(listText));
@@ -22,21 +44,20 @@ void AddressLists::FillAddressListView(AddressList& view, const QString& listTex
     if (rememberedRow_ != 0 && rememberedRow_ <= view.Count()) {
         view.Select(rememberedRow_);
     }
-    ReportNotDeletedAddresses();
+    ReportNotDeletedAddresses(notDeletedAddresses);
 }
 
-void AddressLists::ReportNotDeletedAddresses() {
-    if (notDeletedAddresses_.isEmpty()) {
-        return;
+QList<DeleteListRow> AddressLists::DeleteListRows() const {
+    QList<DeleteListRow> rows;
+    rows.reserve(delList_.Count());
+    for (int index = 1; index <= delList_.Count(); ++index) {
+        rows.append({delList_.Text(index), delList_.Checked(index)});
     }
-    marelkon::MessageBox(
-        marelkon::FormatMessage(
-            QStringLiteral("Die folgenden Adressen konnten noch nicht gelöscht werden,\\n"
-                           "da sie gerade eben erst angelegt wurden. Bitte warten Sie\\n"
-                           "ein paar Sekunden und versuchen Sie es dann erneut.\\n\\n%1"),
-            notDeletedAddresses_),
-        marelkon::MessageStyle::kInformation);
-    notDeletedAddresses_.clear();
+    return rows;
+}
+
+void AddressLists::RemoveDeleteListRow(qsizetype position) {
+    delList_.Remove(static_cast<int>(position) + 1);
 }
 
 void AddressLists::ListViewColumnClicks(AddressList& view, int column) {
@@ -67,10 +88,6 @@ void AddressLists::DelList_ItemClick(int index) {
         return;
     }
     notes_.ShowPurposeNote(delList_.Text(index), host_);
-}
-
-void AddressLists::AddNotDeletedAddress(const QString& address) {
-    notDeletedAddresses_ += address + marelkon::kCR;
 }
 
 } // namespace tarnpost

@@ -34,6 +34,7 @@ struct Fixture {
     RecordingHost host;
     PurposeNotes notes;
     AddressLists lists{host, notes};
+    QString notDeleted; // the deletion walk's refused addresses
 };
 
 const QString kFourAddresses = QStringLiteral("delta@tp.example;01.02.05\n"
@@ -82,7 +83,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, menuText);
         Fixture f;
-        f.lists.FillAddressListView(f.lists.ChgList(), listText);
+        f.lists.FillAddressListView(f.lists.ChgList(), listText, f.notDeleted);
         QCOMPARE(Rows(f.lists.ChgList()), rows);
         QCOMPARE(f.host.changeButtons, QList<bool>{!rows.isEmpty()});
         QCOMPARE(MenuAddressesText(listText), menuText);
@@ -95,8 +96,8 @@ private slots:
 
     void onlyDelListHasCheckBoxes() {
         Fixture f;
-        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
-        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses);
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses, f.notDeleted);
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses, f.notDeleted);
         const QModelIndex del = f.lists.DelList().Model()->index(0, 0);
         const QModelIndex chg = f.lists.ChgList().Model()->index(0, 0);
         QVERIFY(del.flags().testFlag(Qt::ItemIsUserCheckable));
@@ -112,7 +113,7 @@ private slots:
     void sortingKeepsIndexesAndToggles() {
         Fixture f;
         AddressList& chg = f.lists.ChgList();
-        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted);
         // Column 1 ascending by default, ignoring case; indexes stay insertion order.
         QCOMPARE(chg.ShownTexts(), (QStringList{"Alpha@tp.example", "bravo@tp.example",
                                                 "charlie@tp.example", "delta@tp.example"}));
@@ -138,8 +139,8 @@ private slots:
         Fixture f;
         AddressList& del = f.lists.DelList();
         AddressList& chg = f.lists.ChgList();
-        f.lists.FillAddressListView(del, kFourAddresses);
-        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.FillAddressListView(del, kFourAddresses, f.notDeleted);
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted);
         f.lists.ListViewColumnClicks(del, 2);
         QCOMPARE(del.SortKey(), 1);
         f.lists.ListViewColumnClicks(chg, 2); // flips ChgList instead of choosing its column
@@ -153,20 +154,21 @@ private slots:
         Fixture f;
         AddressList& chg = f.lists.ChgList();
         CalendarModel calendar(QDate(2004, 1, 10));
-        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted);
         f.lists.ListViewColumnClicks(chg, 2); // shown order differs from the indexes
         f.lists.ChgList_ItemClick(3, calendar, QDate(2004, 1, 10));
         QCOMPARE(f.lists.RememberedRow(), 3);
 
-        f.lists.FillAddressListView(chg, kFourAddresses); // after "Übernehmen"
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted); // after "Übernehmen"
         QCOMPARE(chg.SelectedIndex(), 3);
         QCOMPARE(chg.SelectedText(), QStringLiteral("charlie@tp.example"));
 
-        f.lists.FillAddressListView(chg, QStringLiteral("a@tp.example;\nb@tp.example;"));
+        f.lists.FillAddressListView(chg, QStringLiteral("a@tp.example;\nb@tp.example;"),
+                                    f.notDeleted);
         QCOMPARE(chg.SelectedIndex(), 0); // no row 3 any more
 
         f.lists.ForgetRememberedRow(); // a page tab was picked
-        f.lists.FillAddressListView(chg, kFourAddresses);
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted);
         QCOMPARE(chg.SelectedIndex(), 0);
     }
 
@@ -175,7 +177,7 @@ private slots:
         f.notes.SetPurposeNote(QStringLiteral("alpha@TP.example"), QStringLiteral("Forum"));
         CalendarModel calendar(QDate(2004, 1, 10));
         const QDate today(2004, 1, 31);
-        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses);
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses, f.notDeleted);
 
         f.lists.ChgList_ItemClick(2, calendar, today);
         QCOMPARE(calendar.Value(), QDate(2003, 12, 24));
@@ -187,7 +189,7 @@ private slots:
         QCOMPARE(f.host.statusTexts.last(),
                  QStringLiteral("(Für charlie@tp.example wurde kein Verwendungszweck angegeben)"));
 
-        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses, f.notDeleted);
         f.lists.DelList_ItemClick(2);
         QCOMPARE(f.host.statusTexts.last(), QStringLiteral("Forum"));
         QCOMPARE(f.lists.RememberedRow(), 3);
@@ -195,9 +197,8 @@ private slots:
 
     void refusedDeletionsAreReportedOnce() {
         Fixture f;
-        f.lists.AddNotDeletedAddress(QStringLiteral("neu1@tp.example"));
-        f.lists.AddNotDeletedAddress(QStringLiteral("neu2@tp.example"));
-        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        f.notDeleted = QStringLiteral("neu1@tp.example\rneu2@tp.example\r");
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses, f.notDeleted);
         QCOMPARE(f.dialogs.messages.size(), 1);
         QCOMPARE(f.dialogs.messages.first().style, 64);
         QCOMPARE(f.dialogs.messages.first().text,
@@ -205,34 +206,39 @@ private slots:
                                 "da sie gerade eben erst angelegt wurden. Bitte warten Sie\r"
                                 "ein paar Sekunden und versuchen Sie es dann erneut.\r\r"
                                 "neu1@tp.example\rneu2@tp.example\r"));
-        QCOMPARE(f.lists.NotDeletedAddresses(), QString());
-        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses);
+        QCOMPARE(f.notDeleted, QString());
+        f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses, f.notDeleted);
         QCOMPARE(f.dialogs.messages.size(), 1);
     }
 
-    void deletionWalkReadsTicksInIndexOrder() {
+    // What the protocol's deletion walk reads: ticks made in the sorted view
+    // come back in index order, and a removal by position leaves the others.
+    void deleteListRowsInIndexOrder() {
         Fixture f;
         AddressList& del = f.lists.DelList();
-        f.lists.FillAddressListView(del, kFourAddresses);
-        QCOMPARE(del.FirstCheckedIndex(), 0);
+        f.lists.FillAddressListView(del, kFourAddresses, f.notDeleted);
         // The user ticks rows in the sorted view: "charlie" and "Alpha".
         del.Model()->setData(del.Model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
         del.Model()->setData(del.Model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-        QStringList walked;
-        for (int index = del.FirstCheckedIndex(); index != 0; index = del.FirstCheckedIndex()) {
-            walked.append(del.Text(index));
-            del.Remove(index);
+        QStringList rows;
+        for (const DeleteListRow& row : f.lists.DeleteListRows()) {
+            rows.append(row.address + (row.ticked ? QStringLiteral(" x") : QString()));
         }
-        QCOMPARE(walked, (QStringList{"Alpha@tp.example", "charlie@tp.example"}));
-        QCOMPARE(Rows(del),
-                 (QStringList{"delta@tp.example|01.02.05", "bravo@tp.example|15.06.04"}));
-        QCOMPARE(del.ShownTexts(), (QStringList{"bravo@tp.example", "delta@tp.example"}));
+        QCOMPARE(rows, (QStringList{"delta@tp.example", "Alpha@tp.example x",
+                                    "charlie@tp.example x", "bravo@tp.example"}));
+        f.lists.RemoveDeleteListRow(1);
+        QCOMPARE(Rows(del), (QStringList{"delta@tp.example|01.02.05", "charlie@tp.example|(kein)",
+                                         "bravo@tp.example|15.06.04"}));
+        QCOMPARE(del.ShownTexts(),
+                 (QStringList{"bravo@tp.example", "charlie@tp.example", "delta@tp.example"}));
     }
 
     void unstorableMenuListKeepsThePreviousOne() {
         Fixture f;
-        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("alt@tp.example;"));
-        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("\u0436@tp.example;"));
+        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("alt@tp.example;"),
+                                    f.notDeleted);
+        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("\u0436@tp.example;"),
+                                    f.notDeleted);
         QCOMPARE(f.dialogs.messages.size(), 1);
         QCOMPARE(f.dialogs.messages.first().style, 16);
         QCOMPARE(LoadMenuAddresses(), QStringLiteral("alt@tp.example"));

@@ -1,5 +1,7 @@
 // The self-contained widgets: the address-created notice, the calendar with
 // its "no day chosen" state, the real address menu and the list view set-up.
+#include "MenuActions.h"
+#include "NoticeCloser.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/testing/FakeClipboard.h"
 #include "marelkon/testing/FakeDialogs.h"
@@ -32,34 +34,15 @@ using namespace tarnpost;
 using marelkon::testing::FakeClipboard;
 using marelkon::testing::FakeDialogs;
 using marelkon::testing::TestSandbox;
+using tarnpost::testing::ActionNamed;
+using tarnpost::testing::ActionTexts;
+using tarnpost::testing::NoticeCloser;
 
 namespace {
 
 const QString kNotice = QStringLiteral("Die Adresse neu@tp.example wurde erfolgreich beantragt.\r\r"
                                        "In etwa 60 Sekunden können Sie über die neue Adresse "
                                        "verfügen.");
-
-// Runs `act` on the notice dialog once it is shown modally; counts the
-// dialogs seen. The timer lives only as long as this object, so nothing is
-// left to fire later.
-class NoticeCloser {
-public:
-    explicit NoticeCloser(std::function<void(StartInfoDialog*)> act)
-        : act_(std::move(act)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<StartInfoDialog*>(QApplication::activeModalWidget())) {
-                ++shown;
-                act_(dialog);
-            }
-        });
-        timer_.start(10);
-    }
-    int shown = 0;
-
-private:
-    std::function<void(StartInfoDialog*)> act_;
-    QTimer timer_;
-};
 
 QString StoredSid() {
     return marelkon::GetAppSetting(SettingName::kNoticeOffVersion, QStringLiteral("<none>"));
@@ -90,26 +73,6 @@ bool HighlightsChosenDay(ExpiryCalendar& calendar) {
     const QPalette colours = calendar.findChild<QAbstractItemView*>()->palette();
     return colours.color(QPalette::Active, QPalette::Highlight) !=
            colours.color(QPalette::Active, QPalette::Base);
-}
-
-// What the menu shows: its visible actions.
-QStringList ActionTexts(const QMenu* menu) {
-    QStringList texts;
-    for (const QAction* action : menu->actions()) {
-        if (action->isVisible()) {
-            texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-    }
-    return texts;
-}
-
-QAction* ActionNamed(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions()) {
-        if (action->isVisible() && action->text() == text) {
-            return action;
-        }
-    }
-    return nullptr;
 }
 
 const QString kStored =
@@ -341,7 +304,8 @@ private slots:
         const QRect box = view.visualRect(view.model()->index(0, 0));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                           box.topLeft() + QPoint(10, box.height() / 2));
-        QCOMPARE(list.FirstCheckedIndex(), 1);
+        QVERIFY(list.Checked(1));
+        QVERIFY(!list.Checked(2));
     }
 };
 

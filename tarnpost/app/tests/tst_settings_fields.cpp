@@ -326,7 +326,8 @@ private slots:
     }
 
     void accountTexts() {
-        const AccountTexts texts = InitAccountTexts(MailDomains{});
+        const AccountTexts texts =
+            InitAccountTexts(MailDomains::FromSettings(ServiceSettings::Defaults()));
         QCOMPARE(texts.hostList, (QStringList{QStringLiteral("tarnpost.example"),
                                               QStringLiteral("tarnmail.example")}));
         QCOMPARE(texts.selectedHost, 0);

@@ -1,5 +1,7 @@
 #include "tarnpost/protocol/RequestTransfer.h"
 
+#include "marelkon/BlankTrim.h"
+
 namespace tarnpost {
 
 RequestTransfer::RequestTransfer(HttpTransfer& transfer, ProtocolHost& host)
@@ -22,10 +24,11 @@ void RequestTransfer::ApplyTransferSettings() {
     if (fields.useProxy) {
         // The remote port keeps its value (80 from every direct request).
         settings.accessType = AccessType::NamedProxy;
-        settings.proxy = fields.proxyName.trimmed() + u':' + fields.proxyPort.trimmed();
+        settings.proxy =
+            marelkon::TrimBlanks(fields.proxyName) + u':' + marelkon::TrimBlanks(fields.proxyPort);
         if (fields.useLogin) {
-            settings.userName = fields.loginName.trimmed();
-            settings.password = fields.loginPassword.trimmed();
+            settings.userName = marelkon::TrimBlanks(fields.loginName);
+            settings.password = marelkon::TrimBlanks(fields.loginPassword);
         } else {
             settings.userName.clear();
             settings.password.clear();

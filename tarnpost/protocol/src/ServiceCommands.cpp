@@ -2,6 +2,7 @@
 #include "tarnpost/protocol/ServiceCommands.h"
 
 #include "ProgramVersion.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/EmailSyntax.h"
 #include "marelkon/MessageTemplates.h"
@@ -33,11 +34,11 @@ void ServiceCommands::SetOwnVersion(int major, int minor) {
 }
 
 QString ServiceCommands::GetMainAddress() {
-    return host_.MainAddressText().trimmed();
+    return marelkon::TrimBlanks(host_.MainAddressText());
 }
 
 QString ServiceCommands::GetPassword() {
-    return host_.PasswordText().trimmed();
+    return marelkon::TrimBlanks(host_.PasswordText());
 }
 
 void ServiceCommands::BuildRequest(const QString& command, const QStringList& values) {

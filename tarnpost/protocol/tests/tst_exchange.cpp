@@ -220,6 +220,20 @@ private slots:
         QCOMPARE(raw[3], QByteArray("p%26ich2@example.org"));
     }
 
+    // Main address and password lose their blanks at both ends, and only
+    // those: the same rule as the stored fields.
+    void onlyBlanksAreTrimmed() {
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        rig.server.Queue({.body = "x"});
+        rig.host.mainAddress = QStringLiteral(" ") + kM + QStringLiteral("\t ");
+        rig.host.password = QStringLiteral(" \tgeheim ");
+        rig.Commands().RequestAuth();
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.server.Requests()[0].CommandAndValues(),
+                 (QStringList{QStringLiteral("auth"), kM + u'\t', QStringLiteral("\tgeheim")}));
+    }
+
     void requestKindIsStoredBeforeSending() {
         ServiceTestRig rig;
         QVERIFY(rig.Start());

@@ -47,8 +47,6 @@ public:
     void SetChecked(int index, bool checked);
     // Removes the row; the rows behind it move up one index.
     void Remove(int index);
-    // The first ticked row in index order; 0 when none is ticked.
-    [[nodiscard]] int FirstCheckedIndex() const;
 
     // Selection: one row at most; 0 is none.
     void Select(int index);

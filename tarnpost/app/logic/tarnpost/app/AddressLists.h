@@ -1,16 +1,18 @@
 // The two address list views of the main window, ChgList (page "Ändern") and
 // DelList (page "Löschen", with check boxes), and what they share: the last
-// clicked sort column, the remembered row of ChgList and the addresses the
-// service refused to delete.
+// clicked sort column and the remembered row of ChgList.
 //
 // Contract: the window shows ChgList() and DelList() in its two views and
 // forwards the events below; it implements AddressListHost for the status
 // line and the two buttons of the page "Ändern". Row indexes are 1-based
 // insertion indexes (AddressList::IndexOf turns a clicked cell into one).
+// The deletion walk and the addresses the service refused to delete belong
+// to the protocol (ServiceCommands); the lists only answer its calls.
 #pragma once
 
 #include "tarnpost/app/AddressList.h"
 #include "tarnpost/app/StatusLine.h"
+#include "tarnpost/protocol/ProtocolHost.h"
 
 #include <QDate>
 #include <QString>
@@ -32,12 +34,20 @@ public:
 
     [[nodiscard]] AddressList& ChgList() { return chgList_; }
     [[nodiscard]] AddressList& DelList() { return delList_; }
+    [[nodiscard]] AddressList& View(AddressListView view);
 
     // FillAddressListView: stores the menu list, refills `view` from the
     // address-list text, enables the change buttons when it has rows,
-    // selects the remembered row, and reports (once) and forgets the
-    // addresses the service refused to delete.
-    void FillAddressListView(AddressList& view, const QString& listText);
+    // selects the remembered row, then reports `notDeletedAddresses` (the
+    // addresses refused during the deletion walk, each followed by CR) in
+    // one message and empties it.
+    void FillAddressListView(AddressList& view, const QString& listText,
+                             QString& notDeletedAddresses);
+
+    // What the deletion walk reads of DelList: its rows in index order with
+    // their ticks, and the removal of one by its position in that order.
+    [[nodiscard]] QList<DeleteListRow> DeleteListRows() const;
+    void RemoveDeleteListRow(qsizetype position);
 
     // ListViewColumnClicks: `column` is the clicked header, 1-based. The same
     // header as last time (in either view) flips this view's direction;
@@ -57,20 +67,13 @@ public:
 
     [[nodiscard]] int ListSortColumn() const { return listSortColumn_; }
 
-    // The deletion walk collects every refused "del" here.
-    void AddNotDeletedAddress(const QString& address);
-    [[nodiscard]] const QString& NotDeletedAddresses() const { return notDeletedAddresses_; }
-
 private:
-    void ReportNotDeletedAddresses();
-
     AddressListHost& host_;
     PurposeNotes& notes_;
     AddressList chgList_{false};
     AddressList delList_{true};
     int rememberedRow_ = 0;
     int listSortColumn_ = 0;
-    QString notDeletedAddresses_;
 };
 
 } // namespace tarnpost

@@ -1,8 +1,9 @@
 // The service's two mail domains, as the application needs them: the domain
-// list of the page "Neu" and the sample address of the options page. The
-// program fills it from the service settings; the defaults are the compiled
-// ones under reserved names.
+// list of the page "Neu" and the sample address of the options page. Their
+// one source is the service settings.
 #pragma once
+
+#include "tarnpost/protocol/ServiceSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,12 @@
 namespace tarnpost {
 
 struct MailDomains {
-    QString first = QStringLiteral("tarnpost.example");
-    QString second = QStringLiteral("tarnmail.example");
+    QString first;
+    QString second;
+
+    [[nodiscard]] static MailDomains FromSettings(const ServiceSettings& settings) {
+        return {settings.domain1, settings.domain2};
+    }
 
     // First, then second: the entries of the domain list, in that order.
     [[nodiscard]] QStringList List() const { return {first, second}; }

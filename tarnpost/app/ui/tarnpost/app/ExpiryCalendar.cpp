@@ -32,6 +32,17 @@ int ExpiryCalendar::Day() const {
     return shown ? chosen_.day() : 0;
 }
 
+QSize ExpiryCalendar::sizeHint() const {
+    return QCalendarWidget::sizeHint().expandedTo(minimumSizeHint());
+}
+
+QSize ExpiryCalendar::minimumSizeHint() const {
+    // Seven day columns, each with the widest name and some air.
+    constexpr int kColumns = 7;
+    const int column = fontMetrics().horizontalAdvance(QStringLiteral("Mo.")) * 3 / 2 + 8;
+    return QCalendarWidget::minimumSizeHint().expandedTo(QSize(column * kColumns, 0));
+}
+
 void ExpiryCalendar::SetDate(int year, int month, int day) {
     const QScopedValueRollback guard(settingFromCode_, true);
     clickSentFor_ = QDate();

@@ -25,6 +25,10 @@ public:
     [[nodiscard]] int Day() const override;
     void SetDate(int year, int month, int day) override;
 
+    // Wide enough for the German day names ("Mo.", "Di.", ...) in every column.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
 signals:
     // The user picked a day (the classic calendar's Click event).
     void Click();

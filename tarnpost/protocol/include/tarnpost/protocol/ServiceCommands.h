@@ -42,7 +42,7 @@ public:
     // and starts the transfer.
     void BuildRequest(const QString& command, const QStringList& values);
     void HandleServiceReply(const QString& text, bool ok);
-    // The trimmed main address and password fields.
+    // The main address and password fields without the blanks at both ends.
     [[nodiscard]] QString GetMainAddress();
     [[nodiscard]] QString GetPassword();
 

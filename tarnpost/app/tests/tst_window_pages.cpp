@@ -1,0 +1,309 @@
+// Tarnpost's main window on the offscreen platform, against the scripted
+// local service, on its pages: the log-on before the account pages, the busy
+// guard, the command tabs, the pages "Ändern" and "Löschen" with their lists,
+// and a new address with its expiry date, purpose note and notice.
+#include "NoticeCloser.h"
+#include "WindowRig.h"
+#include "marelkon/ProgramPaths.h"
+#include "tarnpost/app/ExpiryCalendar.h"
+#include "tarnpost/app/ExpiryDates.h"
+#include "tarnpost/app/PurposeNotes.h"
+#include "tarnpost/app/SettingNames.h"
+#include "tarnpost/app/StartInfoDialog.h"
+#include "tarnpost/protocol/ReplyTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
+
+using namespace tarnpost;
+using namespace tarnpost::testing;
+
+namespace {
+
+QStringList ShownRows(const QTreeView* view) {
+    QStringList rows;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        rows.append(model->index(row, 0).data().toString() + u'|' +
+                    model->index(row, 1).data().toString());
+    }
+    return rows;
+}
+
+// A click on the row of the view that shows `address`.
+void ClickRow(QTreeView* view, const QString& address) {
+    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                       address, 1, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(found.first()).center());
+}
+
+void ClickHeader(QTreeView* view, int column) {
+    QHeaderView* header = view->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+}
+
+} // namespace
+
+class MainWindowPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pageTabsLogOnFirst_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("Löschen: log-on, then its list")
+            << 4 << QStringList{kAuthOk, QStringLiteral("0:x:a@tarnpost.example;24.12.03\n")} << 3
+            << QStringList{"auth", "list"} << QString();
+        QTest::newRow("Neu refused: the page Konto")
+            << 2 << QStringList{"191"} << 4 << QStringList{"auth"}
+            << "Sie konnten nicht angemeldet werden.";
+        QTest::newRow("Konto refused: the page, no box")
+            << 5 << QStringList{"190"} << 4 << QStringList{"auth"} << QString();
+    }
+    void pageTabsLogOnFirst() {
+        QFETCH(int, tab);
+        QFETCH(QStringList, replies);
+        QFETCH(int, page);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, errorText);
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        for (const QString& reply : replies) {
+            rig.server.QueueFields(reply);
+        }
+        rig.ClickTab(tab);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.CommandWords(), commands);
+        QCOMPARE(rig.Layer(), page);
+        QCOMPARE(rig.Tabs()->currentIndex(), page);
+        if (errorText.isEmpty()) {
+            QVERIFY(rig.dialogs.messages.isEmpty());
+        } else {
+            QCOMPARE(rig.dialogs.messages.size(), 1);
+            QCOMPARE(rig.dialogs.messages[0].text, ApplicationErrorText(errorText));
+        }
+        // A command tab returns to the page shown.
+        rig.ClickTab(Tab::kInfo);
+        QCOMPARE(rig.Tabs()->currentIndex(), page);
+    }
+
+    void busyWindowRefusesTheUser() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        rig.server.Queue({.body = {}, .hold = true});
+        rig.ClickTab(Tab::kAccount);
+        QVERIFY(QTest::qWaitFor([&] { return rig.server.HeldCount() == 1; }, 10000));
+        rig.ClickTab(Tab::kDelete);
+        QCOMPARE(rig.dialogs.beeps, 1);
+        QCOMPARE(rig.Status(), kBusyStatusText);
+        QCOMPARE(rig.Tabs()->currentIndex(), Tab::kAccount - 1);
+        rig.ClickButton(6);
+        rig.window->close(); // the close box
+        QCOMPARE(rig.dialogs.beeps, 3);
+        QVERIFY(rig.window->isVisible());
+        QCOMPARE(rig.server.Requests().size(), 1);
+        rig.server.ReleaseHeld();
+        QVERIFY(rig.WaitUntilIdle());
+    }
+
+    void helpAndInfoLeaveThePage() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.ClickTab(Tab::kOptions);
+        rig.ClickTab(Tab::kHelp);
+        QCOMPARE(rig.shell.opened.size(), 1);
+        QCOMPARE(rig.shell.opened[0].target,
+                 marelkon::AppPath() + QStringLiteral("hilfe/index.htm"));
+        QCOMPARE(rig.Tabs()->currentIndex(), Tab::kOptions - 1);
+        rig.ClickTab(Tab::kInfo);
+        QCOMPARE(rig.Tabs()->currentIndex(), Tab::kOptions - 1);
+        QCOMPARE(rig.Layer(), Tab::kOptions - 1);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](const QWidget* widget) {
+            return widget->windowTitle() == QStringLiteral("Info über TarnP@st") &&
+                   widget->isVisible();
+        }));
+    }
+
+    // The page "Ändern": the list with its date column, the sort column
+    // shared with the page "Löschen", a row click and "Übernehmen".
+    void changePage() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        rig.server.QueueFields(kAuthOk);
+        rig.server.QueueFields(
+            QStringLiteral("0:x:b@tarnpost.example;24.12.03\nA@tarnmail.example;5\n"));
+        rig.ClickTab(Tab::kChange);
+        QVERIFY(rig.WaitUntilIdle());
+        auto* chg = rig.Child<QTreeView>(QStringLiteral("ChgList"));
+        QCOMPARE(ShownRows(chg),
+                 (QStringList{"A@tarnmail.example|(kein)", "b@tarnpost.example|24.12.03"}));
+        QVERIFY(rig.Child(QStringLiteral("Btn8"))->isEnabled());
+        QVERIFY(rig.Child(QStringLiteral("Btn9"))->isEnabled());
+
+        ClickHeader(chg, 0); // becomes the sort column: no flip
+        QCOMPARE(ShownRows(chg).first(), QStringLiteral("A@tarnmail.example|(kein)"));
+        ClickHeader(chg, 0); // the same header again: descending
+        QCOMPARE(ShownRows(chg).first(), QStringLiteral("b@tarnpost.example|24.12.03"));
+
+        ClickRow(chg, QStringLiteral("b@tarnpost.example"));
+        QCOMPARE(rig.Status(),
+                 QStringLiteral("(Für b@tarnpost.example wurde kein Verwendungszweck angegeben)"));
+        auto* calendar = rig.Child<ExpiryCalendar>(QStringLiteral("MyChgCal"));
+        QCOMPARE(calendar->Value(), QDate(2003, 12, 24));
+        calendar->SetValue(QDate(2004, 3, 5));
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.server.QueueFields(
+            QStringLiteral("0:x:b@tarnpost.example;05.03.04\nA@tarnmail.example;5\n"));
+        rig.ClickButton(8);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.server.Commands().at(2),
+                 (QStringList{"date", kMainAddress, kPassword, "b", "tarnpost.example",
+                              kMainAddress, "05.03.04"}));
+        // The refill selects the remembered row again.
+        QCOMPARE(rig.window->Lists().ChgList().SelectedText(),
+                 QStringLiteral("b@tarnpost.example"));
+
+        // The sort column is shared: column 1 on the other page flips there.
+        rig.server.QueueFields(kAuthOk);
+        rig.server.QueueFields(
+            QStringLiteral("0:x:b@tarnpost.example;05.03.04\nA@tarnmail.example;5\n"));
+        rig.ClickTab(Tab::kDelete);
+        QVERIFY(rig.WaitUntilIdle());
+        auto* del = rig.Child<QTreeView>(QStringLiteral("DelList"));
+        QCOMPARE(ShownRows(del).first(), QStringLiteral("A@tarnmail.example|(kein)"));
+        ClickHeader(del, 0);
+        QCOMPARE(ShownRows(del).first(), QStringLiteral("b@tarnpost.example|05.03.04"));
+    }
+
+    // The deletion walk over the ticked rows, one "del" each, the refused one
+    // reported after the refill.
+    void deletionWalk() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        rig.server.QueueFields(kAuthOk);
+        rig.server.QueueFields(
+            QStringLiteral("0:x:c@tarnpost.example;\na@tarnpost.example;\nb@tarnmail.example;\n"));
+        rig.ClickTab(Tab::kDelete);
+        QVERIFY(rig.WaitUntilIdle());
+        auto* del = rig.Child<QTreeView>(QStringLiteral("DelList"));
+        // The user ticks "a" and "c" in the sorted view.
+        del->model()->setData(del->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        del->model()->setData(del->model()->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.server.QueueFields(QStringLiteral("199"));
+        rig.server.QueueFields(QStringLiteral("0:x:a@tarnpost.example;\nb@tarnmail.example;\n"));
+        rig.ClickButton(3);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.CommandWords(), (QStringList{"auth", "list", "del", "del", "list"}));
+        // Index order: "c" was received first.
+        QCOMPARE(rig.server.Commands().at(2).at(3), QStringLiteral("c"));
+        QCOMPARE(rig.server.Commands().at(3).at(3), QStringLiteral("a"));
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY(rig.dialogs.messages[0].text.endsWith(QStringLiteral("\r\ra@tarnpost.example\r")));
+        QCOMPARE(ShownRows(del),
+                 (QStringList{"a@tarnpost.example|(kein)", "b@tarnmail.example|(kein)"}));
+    }
+
+    // A new address: the page's proposal, "add", the clipboard, the purpose
+    // note, the notice (switched off for this version), the status.
+    void newAddress() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        rig.server.QueueFields(kAuthOk);
+        rig.ClickTab(Tab::kNew);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.Layer(), 1);
+        QCOMPARE(rig.Child<QLabel>(QStringLiteral("ZielNeuLabel"))->text(),
+                 QStringLiteral("an und leite alle Mails zu meiner Hauptadresse ") + kMainAddress);
+        QCOMPARE(rig.Child<QComboBox>(QStringLiteral("HostList"))->currentIndex(), 1);
+        auto* expiry = rig.Child<QCheckBox>(QStringLiteral("VerfallChk"));
+        QVERIFY(expiry->isChecked());
+        QVERIFY(expiry->font().bold());
+        QVERIFY(rig.Child(QStringLiteral("VerfallFrame"))->isVisible());
+        const QDate expiryDate = DefaultExpiryDate(QDate::currentDate());
+        QCOMPARE(rig.Child<ExpiryCalendar>(QStringLiteral("MyCal"))->Value(), expiryDate);
+        auto* purpose = rig.Child<QPlainTextEdit>(QStringLiteral("ZweckTB"));
+        QVERIFY(purpose->toPlainText().startsWith(QStringLiteral("Angelegt am ")));
+
+        rig.Child<QLineEdit>(QStringLiteral("PrefixTB"))->setText(QStringLiteral("mein shop"));
+        purpose->setPlainText(QStringLiteral("Zeile eins\nZeile\tzwei"));
+        rig.server.QueueFields(QStringLiteral("0"));
+        NoticeCloser closer([&](StartInfoDialog* dialog) {
+            QCOMPARE(rig.clipboard.text, QStringLiteral("mein shop@tarnmail.example"));
+            dialog->NeverShowAgainChk()->setChecked(true);
+            dialog->OKButton()->click();
+        });
+        rig.ClickButton(2);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.server.Commands().at(1),
+                 (QStringList{"add", kMainAddress, kPassword, "mein shop", "tarnmail.example",
+                              kMainAddress, WireDate(expiryDate)}));
+        QCOMPARE(closer.shown, 1);
+        QCOMPARE(rig.Status(), QStringLiteral("Neue Adresse angelegt."));
+        PurposeNotes notes;
+        notes.LoadPurposeNotes();
+        QCOMPARE(notes.PurposeNoteText(QStringLiteral("MEIN SHOP@tarnmail.example")),
+                 QStringLiteral("Zeile eins Zeile zwei"));
+        QCOMPARE(rig.Stored(SettingName::kNoticeOffVersion), QStringLiteral("3.2.37"));
+
+        // Switched off for this version: the next address comes without it.
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.ClickButton(2);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(closer.shown, 1);
+        QCOMPARE(rig.clipboard.history.size(), 2);
+    }
+
+    // "add" needs a chosen day only when the expiry is wanted;
+    // "Vorschlag ändern" rotates the domain.
+    void expiryOfTheNewAddress() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        rig.server.QueueFields(kAuthOk);
+        rig.ClickTab(Tab::kNew);
+        QVERIFY(rig.WaitUntilIdle());
+        auto* hosts = rig.Child<QComboBox>(QStringLiteral("HostList"));
+        rig.ClickButton(1);
+        QCOMPARE(hosts->currentIndex(), 0);
+        rig.ClickButton(1);
+        QCOMPARE(hosts->currentIndex(), 1);
+
+        auto* calendar = rig.Child<ExpiryCalendar>(QStringLiteral("MyCal"));
+        calendar->SetDate(2030, 5, 0);
+        rig.ClickButton(2);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].text,
+                 QStringLiteral("Bitte geben Sie im Kalender noch den gewünschten Tag an."));
+        QCOMPARE(rig.server.Requests().size(), 1);
+
+        rig.Child<QCheckBox>(QStringLiteral("VerfallChk"))->click();
+        QVERIFY(!rig.Child(QStringLiteral("VerfallFrame"))->isVisible());
+        rig.sandbox.Settings().Save(QStringLiteral("TarnP@st"), SettingName::kNoticeOffVersion,
+                                    QStringLiteral("3.2.37"));
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.ClickButton(2);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.server.Commands().at(1).size(), 6); // no expiry date sent
+    }
+};
+
+QTEST_MAIN(MainWindowPagesTest)
+#include "tst_window_pages.moc"

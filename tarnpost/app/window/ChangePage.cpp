@@ -1,0 +1,68 @@
+#include "tarnpost/app/ChangePage.h"
+
+#include "tarnpost/app/AddressListViewSetup.h"
+#include "tarnpost/app/AddressLists.h"
+#include "tarnpost/app/ButtonArray.h"
+#include "tarnpost/app/ExpiryCalendar.h"
+#include "tarnpost/app/ExpiryDates.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace tarnpost {
+
+ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* parent)
+    : QWidget(parent)
+    , lists_(lists)
+    , chgList_(new QTreeView(this))
+    , myChgCal_(new ExpiryCalendar(this)) {
+    setObjectName(QStringLiteral("Layer2"));
+    auto* frame = new QGroupBox(QStringLiteral("Verfallsdatum ändern"), this);
+    frame->setObjectName(QStringLiteral("ChgFrame"));
+
+    chgList_->setParent(frame);
+    chgList_->setObjectName(QStringLiteral("ChgList"));
+    chgList_->setAccessibleName(QStringLiteral("Adressen und Verfallsdaten"));
+    ShowAddressList(chgList_, lists_.ChgList(),
+                    [this](int column) { lists_.ListViewColumnClicks(lists_.ChgList(), column); });
+    myChgCal_->setParent(frame);
+    myChgCal_->setObjectName(QStringLiteral("MyChgCal"));
+    myChgCal_->setAccessibleName(QStringLiteral("Neues Verfallsdatum"));
+
+    auto* howTo = new QLabel(
+        QStringLiteral("Wählen Sie die zu ändernde Adresse aus, dann stellen Sie im Kalender das "
+                       "neue Verfallsdatum ein. Klicken Sie abschließend auf \"Übernehmen\". Mit "
+                       "dem Taster \"Löschen\" entfernen Sie dagegen das Verfallsdatum."),
+        frame);
+    howTo->setObjectName(QStringLiteral("ChgInfoLabel"));
+    howTo->setTextFormat(Qt::PlainText);
+    howTo->setWordWrap(true);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(buttons.Add(8, QStringLiteral("Übernehmen"), frame));
+    buttonRow->addWidget(buttons.Add(9, QStringLiteral("Datum löschen"), frame));
+    auto* calendarColumn = new QVBoxLayout;
+    calendarColumn->addWidget(myChgCal_);
+    calendarColumn->addLayout(buttonRow);
+    calendarColumn->addStretch(1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(chgList_, 1);
+    listRow->addLayout(calendarColumn);
+    auto* column = new QVBoxLayout(frame);
+    column->addLayout(listRow, 1);
+    column->addWidget(howTo);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(frame);
+
+    connect(chgList_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        lists_.ChgList_ItemClick(lists_.ChgList().IndexOf(index), *myChgCal_, QDate::currentDate());
+    });
+    connect(myChgCal_, &ExpiryCalendar::Click, this, [this] { ApplyYear2000Rule(*myChgCal_); });
+}
+
+} // namespace tarnpost

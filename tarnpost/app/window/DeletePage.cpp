@@ -1,0 +1,54 @@
+#include "tarnpost/app/DeletePage.h"
+
+#include "tarnpost/app/AddressListViewSetup.h"
+#include "tarnpost/app/AddressLists.h"
+#include "tarnpost/app/ButtonArray.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace tarnpost {
+
+DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* parent)
+    : QWidget(parent)
+    , lists_(lists)
+    , delList_(new QTreeView(this)) {
+    setObjectName(QStringLiteral("Layer3"));
+    auto* frame = new QGroupBox(QStringLiteral("E-Mail-Adresse löschen"), this);
+    frame->setObjectName(QStringLiteral("DelFrame"));
+
+    auto* howTo = new QLabel(QStringLiteral("Markieren Sie alle zu löschenden Adressen mit einem "
+                                            "Häkchen und drücken Sie dann die Taste rechts."),
+                             frame);
+    howTo->setObjectName(QStringLiteral("DelInfoLabel"));
+    howTo->setTextFormat(Qt::PlainText);
+    howTo->setWordWrap(true);
+    delList_->setParent(frame);
+    delList_->setObjectName(QStringLiteral("DelList"));
+    delList_->setAccessibleName(QStringLiteral("Adressen zum Löschen"));
+    ShowAddressList(delList_, lists_.DelList(),
+                    [this](int column) { lists_.ListViewColumnClicks(lists_.DelList(), column); });
+    QPushButton* deleteButton = buttons.Add(3, QStringLiteral("Markierte Adressen löschen"), frame);
+
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->addWidget(deleteButton);
+    buttonColumn->addStretch(1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(delList_, 1);
+    listRow->addLayout(buttonColumn);
+    auto* column = new QVBoxLayout(frame);
+    column->addWidget(howTo);
+    column->addLayout(listRow, 1);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(frame);
+
+    connect(delList_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        lists_.DelList_ItemClick(lists_.DelList().IndexOf(index));
+    });
+}
+
+} // namespace tarnpost

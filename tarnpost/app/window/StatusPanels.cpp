@@ -1,0 +1,80 @@
+#include "tarnpost/app/StatusPanels.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+
+namespace tarnpost {
+
+namespace {
+
+// The strip is one row of pixels; drawn this high, it can be seen.
+constexpr int kStripHeight = 10;
+
+QLabel* Panel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+StatusPanels::StatusPanels(QWidget* parent)
+    : QStatusBar(parent)
+    , statusLabel_(Panel(QStringLiteral("StatusPanel"), this))
+    , progressLabel_(Panel(QStringLiteral("ProgressPanel"), this))
+    , timeLabel_(Panel(QStringLiteral("TimePanel"), this))
+    , dateLabel_(Panel(QStringLiteral("DatePanel"), this)) {
+    setObjectName(QStringLiteral("Sbar"));
+    setSizeGripEnabled(false); // a fixed-size window
+    progressLabel_->setAccessibleName(QStringLiteral("Fortschritt der Anfrage"));
+    progressLabel_->setFixedSize(ProgressRow::kWidth, kStripHeight);
+    statusLabel_->setText(kReadyStatusText);
+    addWidget(statusLabel_, 1);
+    addPermanentWidget(progressLabel_);
+    addPermanentWidget(timeLabel_);
+    addPermanentWidget(dateLabel_);
+    ShowProgressRow(ProgressRow{});
+}
+
+void StatusPanels::SetStatusText(const QString& text) {
+    statusLabel_->setText(text);
+    ticks_.Restart();
+}
+
+bool StatusPanels::AgeStatusLine() {
+    if (!ticks_.Tick()) {
+        return false;
+    }
+    statusLabel_->setText(kReadyStatusText); // directly: the counter stays -1
+    return true;
+}
+
+void StatusPanels::ShowProgressRow(const ProgressRow& row) {
+    progress_ = row;
+    QPixmap strip(ProgressRow::kWidth, kStripHeight);
+    strip.fill(palette().color(QPalette::Button));
+    QPainter painter(&strip);
+    for (int pixel = 0; pixel < ProgressRow::kWidth; ++pixel) {
+        if (row.IsBlue(pixel)) {
+            painter.fillRect(pixel, 0, 1, kStripHeight, QColor(0, 0, 255));
+        }
+    }
+    painter.end();
+    progressLabel_->setPixmap(strip);
+}
+
+void StatusPanels::ShowClock(const QDateTime& now) {
+    const QLocale locale;
+    timeLabel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    dateLabel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
+}
+
+QString StatusPanels::StatusText() const {
+    return statusLabel_->text();
+}
+
+} // namespace tarnpost

@@ -1,0 +1,43 @@
+#include "tarnpost/app/TrayIcon.h"
+
+#include <QSystemTrayIcon>
+
+namespace tarnpost {
+
+SystemTrayIcon::SystemTrayIcon(QObject* parent)
+    : TrayIcon(parent) {}
+
+SystemTrayIcon::~SystemTrayIcon() = default;
+
+bool SystemTrayIcon::IsAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
+    if (icon_) {
+        return;
+    }
+    icon_ = std::make_unique<QSystemTrayIcon>(icon);
+    icon_->setToolTip(toolTip);
+    // Trigger is the left button's press, Context the right one's (no
+    // context menu is set, so nothing else happens on it).
+    connect(icon_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    emit leftPressed();
+                } else if (reason == QSystemTrayIcon::Context) {
+                    emit rightPressed();
+                }
+            });
+    icon_->show();
+}
+
+void SystemTrayIcon::Remove() {
+    icon_.reset();
+}
+
+QString TrayToolTip(const QString& displayName) {
+    return u' ' + displayName + QStringLiteral(": Klick links für Menü, rechts für Dialog ... ");
+}
+
+} // namespace tarnpost

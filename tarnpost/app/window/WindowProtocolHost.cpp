@@ -1,0 +1,115 @@
+#include "tarnpost/app/WindowProtocolHost.h"
+
+#include "tarnpost/app/AccountPage.h"
+#include "tarnpost/app/AddressListText.h"
+#include "tarnpost/app/ChangePage.h"
+#include "tarnpost/app/ExpiryCalendar.h"
+#include "tarnpost/app/ExpiryDates.h"
+#include "tarnpost/app/MainWindow.h"
+#include "tarnpost/app/NewAddressPage.h"
+#include "tarnpost/app/OptionsPage.h"
+#include "tarnpost/app/StartInfoDialog.h"
+#include "tarnpost/app/StatusPanels.h"
+
+namespace tarnpost {
+
+void WindowProtocolHost::SetStatusText(const QString& text) {
+    window_.SetStatusText(text);
+}
+
+bool WindowProtocolHost::AgeStatusLine() {
+    return window_.status_->AgeStatusLine();
+}
+
+void WindowProtocolHost::ShowProgressRow(const ProgressRow& row) {
+    window_.status_->ShowProgressRow(row);
+}
+
+void WindowProtocolHost::ShowPage(int tab) {
+    window_.ShowPage(tab);
+}
+
+int WindowProtocolHost::RequestedTab() {
+    return window_.flow_.RequestedTab();
+}
+
+bool WindowProtocolHost::QuitRequested() {
+    return window_.flow_.QuitRequested();
+}
+
+void WindowProtocolHost::QuitApplication() {
+    window_.QuitApplication();
+}
+
+void WindowProtocolHost::CloseDown() {
+    window_.CloseDown();
+}
+
+void WindowProtocolHost::EndProgram() {
+    window_.EndProgram();
+}
+
+QString WindowProtocolHost::MainAddressText() {
+    return window_.accountPage_->MainAddressText();
+}
+
+QString WindowProtocolHost::PasswordText() {
+    return window_.accountPage_->PasswordText();
+}
+
+void WindowProtocolHost::SetMainAddressText(const QString& address) {
+    window_.accountPage_->SetMainAddressText(address);
+}
+
+void WindowProtocolHost::ClearPasswordText() {
+    window_.accountPage_->ClearPasswordText();
+}
+
+void WindowProtocolHost::SetAccountReportText(const QString& text) {
+    window_.accountPage_->SetAccountReportText(text);
+}
+
+ProxyFields WindowProtocolHost::ProxySettings() {
+    return window_.optionsPage_->ProxySettings();
+}
+
+NewAddressInput WindowProtocolHost::NewAddressValues() {
+    return window_.newPage_->Values();
+}
+
+void WindowProtocolHost::SetPurposeNote(const QString& address, const QString& purpose) {
+    window_.notes_.SetPurposeNote(address, purpose);
+}
+
+void WindowProtocolHost::ShowCreatedNotice(const QString& text) {
+    // A hidden window would hide its dialog too: then the notice stands alone.
+    tarnpost::ShowCreatedNotice(text, window_.windowIcon(),
+                                window_.isVisible() ? &window_ : nullptr);
+}
+
+QString WindowProtocolHost::SelectedChangeAddress() {
+    return window_.lists_.ChgList().SelectedText();
+}
+
+QString WindowProtocolHost::ChangeExpiryWireDate() {
+    return CalendarToWireDate(window_.changePage_->MyChgCal());
+}
+
+void WindowProtocolHost::FillAddressListView(AddressListView view, const QString& addressList,
+                                             QString& notDeletedAddresses) {
+    window_.lists_.FillAddressListView(window_.lists_.View(view), addressList, notDeletedAddresses);
+}
+
+void WindowProtocolHost::SaveMenuAddresses(const QString& addressList) {
+    tarnpost::SaveMenuAddresses(addressList);
+}
+
+QList<DeleteListRow> WindowProtocolHost::DeleteListRows() {
+    return window_.lists_.DeleteListRows();
+}
+
+void WindowProtocolHost::RemoveDeleteListRow(qsizetype position) {
+    window_.lists_.RemoveDeleteListRow(position);
+}
+
+} // namespace tarnpost

@@ -1,0 +1,43 @@
+// The main window's status bar Sbar: the status line (first panel) that
+// returns to "Bereit" five ticks after its last text, the request's progress
+// strip (second panel), then the time and the date.
+#pragma once
+
+#include "tarnpost/protocol/ProgressRow.h"
+#include "tarnpost/protocol/StatusLineAging.h"
+
+#include <QStatusBar>
+
+class QDateTime;
+class QLabel;
+
+namespace tarnpost {
+
+class StatusPanels final : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusPanels(QWidget* parent = nullptr);
+
+    // SetStatusText: first panel := text; the tick counter restarts.
+    void SetStatusText(const QString& text);
+    // One tick of the aging: true when the line has just turned to "Bereit".
+    bool AgeStatusLine();
+    // Paints the 30-pixel row (stretched to the panel's height).
+    void ShowProgressRow(const ProgressRow& row);
+    // The time and date panels, in the system's short formats.
+    void ShowClock(const QDateTime& now);
+
+    [[nodiscard]] QString StatusText() const;
+    [[nodiscard]] int StatusTicks() const { return ticks_.StatusTicks(); }
+    [[nodiscard]] const ProgressRow& Progress() const { return progress_; }
+
+private:
+    QLabel* statusLabel_;
+    QLabel* progressLabel_;
+    QLabel* timeLabel_;
+    QLabel* dateLabel_;
+    StatusTickCounter ticks_;
+    ProgressRow progress_;
+};
+
+} // namespace tarnpost

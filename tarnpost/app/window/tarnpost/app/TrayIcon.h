@@ -1,0 +1,54 @@
+// Seam: the program's icon in the notification area. A left press on it
+// reports leftPressed (the address menu), a right press rightPressed (show
+// or hide the window); double clicks report nothing of their own. Added once
+// at start, removed once at close-down; icon and tooltip stay as added.
+//
+// SystemTrayIcon is the real one (QSystemTrayIcon, without a context menu of
+// its own); tests use a fake that presses on request.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace tarnpost {
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // A notification area exists to put the icon in. Without one, a window
+    // that hides itself could not be reached again.
+    [[nodiscard]] virtual bool IsAvailable() const = 0;
+    virtual void Add(const QIcon& icon, const QString& toolTip) = 0;
+    virtual void Remove() = 0;
+
+signals:
+    void leftPressed();
+    void rightPressed();
+};
+
+class SystemTrayIcon final : public TrayIcon {
+    Q_OBJECT
+public:
+    explicit SystemTrayIcon(QObject* parent = nullptr);
+    ~SystemTrayIcon() override;
+
+    [[nodiscard]] bool IsAvailable() const override;
+    void Add(const QIcon& icon, const QString& toolTip) override;
+    void Remove() override;
+
+private:
+    std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+// " TarnP@st: Klick links für Menü, rechts für Dialog ... " for the display
+// name "TarnP@st".
+[[nodiscard]] QString TrayToolTip(const QString& displayName);
+
+} // namespace tarnpost
