@@ -73,7 +73,8 @@ void ServiceProgramTest::runsFromSettingsFileAndStopsCleanly() {
                                QStringList{"--config", config, "--version-line", "4.1"},
                            &error),
              qPrintable(error));
-    QVERIFY(service.Output().contains("bereit auf http://127.0.0.1:"));
+    // The port file may appear before the log line has reached us.
+    QTRY_VERIFY(service.Output().contains("bereit auf http://127.0.0.1:"));
 
     QCOMPARE(Ask(service, "reqpw", {kMain}, "abc-12345678"), QByteArray("xyz-87654321:0"));
     const QByteArray mail = NewestMail(service.Path(QStringLiteral("postausgang")));
