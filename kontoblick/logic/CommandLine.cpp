@@ -1,13 +1,13 @@
 #include "CommandLine.h"
 
-#include "Blanks.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/TextConstants.h"
 
 namespace kontoblick {
 
 CommandLineRequest ParseCommandLine(const QStringList& words) {
     CommandLineRequest request;
-    if (TrimBlanks(words.join(u' ')).isEmpty()) {
+    if (marelkon::TrimBlanks(words.join(u' ')).isEmpty()) {
         return request;
     }
     const QString first = words.first();

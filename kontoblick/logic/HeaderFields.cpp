@@ -1,6 +1,6 @@
 #include "HeaderFields.h"
 
-#include "Blanks.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/NumberFormat.h"
 
 #include <QStringList>
@@ -14,7 +14,7 @@ std::optional<QString> HeaderValue(const QString& line, const QString& name) {
     if (!line.startsWith(key, Qt::CaseInsensitive)) {
         return std::nullopt;
     }
-    return TrimBlanks(line.mid(key.size()));
+    return marelkon::TrimBlanks(line.mid(key.size()));
 }
 
 QString ExtractAddress(const QString& value) {

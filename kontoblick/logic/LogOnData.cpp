@@ -1,6 +1,6 @@
 #include "LogOnData.h"
 
-#include "Blanks.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/NumberConversion.h"
 #include "marelkon/Scrambler.h"
 #include "marelkon/SettingsStore.h"
@@ -52,8 +52,8 @@ LogOnFields LoadLoginFields() {
 }
 
 LogOnData LogOnFromFields(const LogOnFields& fields) {
-    const ServerAndPort target = ParseServerAndPort(TrimBlanks(fields.server));
-    return {target.server, target.port, TrimBlanks(fields.mailbox), fields.password};
+    const ServerAndPort target = ParseServerAndPort(marelkon::TrimBlanks(fields.server));
+    return {target.server, target.port, marelkon::TrimBlanks(fields.mailbox), fields.password};
 }
 
 void SaveLoginFields(const LogOnData& data) {

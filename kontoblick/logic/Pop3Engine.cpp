@@ -1,9 +1,9 @@
 #include "Pop3Engine.h"
 
-#include "Blanks.h"
 #include "LogOnData.h"
 #include "MessageList.h"
 #include "ServerTrust.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
 #include "marelkon/NumberConversion.h"
@@ -24,7 +24,7 @@ const QString kMultiLineEnd = QStringLiteral("\r\n.\r\n");
 
 // "+OK" after leading and trailing blanks are removed, case-sensitive.
 bool IsPositive(const QString& reply) {
-    return TrimBlanks(reply).startsWith(u"+OK");
+    return marelkon::TrimBlanks(reply).startsWith(u"+OK");
 }
 
 QString Num(qint64 value) {

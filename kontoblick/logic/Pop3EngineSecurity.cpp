@@ -1,10 +1,10 @@
 // The engine's way to an encrypted log-on: the capabilities (CAPA), the
 // upgrade with STLS, the end of the TLS handshake, a certificate that failed
 // the check, and the question before a log-on without encryption.
-#include "Blanks.h"
 #include "Pop3Engine.h"
 #include "SecurityTexts.h"
 #include "ServerTrust.h"
+#include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/TextConstants.h"
 
@@ -46,7 +46,7 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
         return Outcome::Incomplete;
     }
     // "-ERR" is a single line: a server without CAPA offers no STLS either.
-    const bool positive = TrimBlanks(replyBuffer_).startsWith(u"+OK");
+    const bool positive = marelkon::TrimBlanks(replyBuffer_).startsWith(u"+OK");
     if (positive && !replyBuffer_.endsWith(QStringLiteral("\r\n.\r\n"))) {
         return Outcome::Incomplete;
     }
@@ -67,7 +67,7 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
 }
 
 Pop3Engine::Outcome Pop3Engine::StlsReply(const QString& reply) {
-    if (!TrimBlanks(reply).startsWith(u"+OK")) {
+    if (!marelkon::TrimBlanks(reply).startsWith(u"+OK")) {
         AbortSession(QStringLiteral("Der Server bietet STLS an, lehnt die Verschlüsselung aber ab. "
                                     "Ohne Verschlüsselung wird Ihr Passwort nicht gesendet."));
         return Outcome::Done;
