@@ -14,7 +14,11 @@ namespace marelkon {
 
 void InstallGermanQtTexts() {
     // The programs speak German whatever the system's language: Qt's own
-    // texts (dialog buttons, context menus) follow.
+    // texts (dialog buttons, context menus) follow, and so do dates and
+    // numbers, unless the system already uses a German variant (de_AT, de_CH).
+    if (QLocale::system().language() != QLocale::German) {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
     static QTranslator translator;
     if (translator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -8,8 +8,10 @@ namespace marelkon {
 
 void InstallUiServices();
 
-// Loads Qt's German texts for standard buttons and dialogs (part of
-// InstallUiServices; tests that look at button captions call it alone).
+// Loads Qt's German texts for standard buttons and dialogs and makes German
+// the default locale for dates and numbers unless the system's language is
+// German already (part of InstallUiServices; tests that look at button
+// captions call it alone).
 void InstallGermanQtTexts();
 
 } // namespace marelkon
