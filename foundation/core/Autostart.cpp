@@ -1,5 +1,6 @@
 #include "marelkon/Autostart.h"
 
+#include "BackslashEscape.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/ProgramPaths.h"
@@ -17,26 +18,7 @@ const QString kVersionKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\Curren
 
 // Escapes a text for a string value of a desktop entry.
 QString DesktopEntryString(const QString& text) {
-    QString out;
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
+    return BackslashEscaped(text, u"\n\r\t");
 }
 
 } // namespace

@@ -1,35 +1,16 @@
 #include "RegistryHive.h"
 
+#include "BackslashEscape.h"
+
 #include <QStringList>
 
 namespace marelkon {
 
 namespace {
 
+// A string value in double quotes; NUL separates the entries of a list.
 QString Escaped(const QString& text) {
-    QString out;
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\0':
-            out += QStringLiteral("\\0");
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return u'"' + out + u'"';
+    return u'"' + BackslashEscaped(text, QStringView(u"\"\n\r\0", 4)) + u'"';
 }
 
 // Reads a quoted string starting at `pos` (on the opening quote); moves `pos`
