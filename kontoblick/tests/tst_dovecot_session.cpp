@@ -10,6 +10,7 @@
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/RecordingHost.h"
+#include "kontoblick/testing/StartServer.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/testing/FakeDialogs.h"
 #include "marelkon/testing/TestSandbox.h"
@@ -67,14 +68,6 @@ struct Client {
         return texts.join(u'|');
     }
 };
-
-#define START_SERVER(server)                                                                       \
-    do {                                                                                           \
-        QString startError;                                                                        \
-        if (!(server).Start(&startError)) {                                                        \
-            QFAIL(qPrintable(startError));                                                         \
-        }                                                                                          \
-    } while (false)
 
 } // namespace
 

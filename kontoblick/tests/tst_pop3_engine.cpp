@@ -6,6 +6,7 @@
 #include "KontoblickIdentity.h"
 #include "MessageList.h"
 #include "Pop3Engine.h"
+#include "kontoblick/testing/EngineParts.h"
 #include "kontoblick/testing/FakePop3Socket.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "marelkon/Dialogs.h"
@@ -30,16 +31,7 @@ QString Head(int n) {
 }
 
 // One engine with everything around it faked.
-struct Session {
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::testing::FakeNetState net;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    marelkon::ScopedService<marelkon::NetState> netScope{net};
-    RecordingHost host;
-    FakePop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
+struct Session : kontoblick::testing::EngineParts {
 
     // Connects; the TLS handshake has not ended yet.
     void Connect(const QString& password = QStringLiteral("geheim")) {

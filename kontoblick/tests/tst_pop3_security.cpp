@@ -7,6 +7,7 @@
 #include "Pop3Engine.h"
 #include "SecurityTexts.h"
 #include "ServerTrust.h"
+#include "kontoblick/testing/EngineParts.h"
 #include "kontoblick/testing/FakePop3Socket.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "marelkon/Dialogs.h"
@@ -47,16 +48,7 @@ ServerCertificate Failing(const QString& fingerprint) {
             {}};
 }
 
-struct Session {
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::testing::FakeNetState net;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    marelkon::ScopedService<marelkon::NetState> netScope{net};
-    RecordingHost host;
-    FakePop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
+struct Session : kontoblick::testing::EngineParts {
 
     void Start(qint32 port = 110) {
         engine.SetLogOn(kServer, port, QStringLiteral("user@x.example"), QStringLiteral("geheim"));

@@ -10,6 +10,7 @@
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/RecordingHost.h"
+#include "kontoblick/testing/StartServer.h"
 #include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
@@ -111,14 +112,6 @@ private:
     DovecotServer& server_;
     const TcpPop3Socket& socket_;
 };
-
-#define START_SERVER(server)                                                                       \
-    do {                                                                                           \
-        QString startError;                                                                        \
-        if (!(server).Start(&startError)) {                                                        \
-            QFAIL(qPrintable(startError));                                                         \
-        }                                                                                          \
-    } while (false)
 
 } // namespace
 
