@@ -2,6 +2,7 @@
 
 #include "LogOnData.h"
 #include "MessageList.h"
+#include "PreviewText.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -108,8 +109,10 @@ bool Pop3Engine::TooLong(qsizetype length) {
 void Pop3Engine::HandleReply(const QString& text) {
     StopTimeout();
     AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
-    if (const qsizetype limit = lineLimit_.Take(text); limit > 0 && step_ != Step::kNone) {
-        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") + Num(limit) +
+    QString kept;
+    if (!lineLimit_.Take(text, kept) && step_ != Step::kNone) {
+        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") +
+                     Num(ReplyLineLimit::kMaxStatusLine) +
                      QStringLiteral(" Zeichen geschickt. Die Verbindung wird daher abgebrochen."));
         return;
     }
@@ -118,7 +121,7 @@ void Pop3Engine::HandleReply(const QString& text) {
     Outcome outcome = Outcome::Done;
     if (IsSingleLineStep() && step_ != Step::kNone) {
         // A single-line reply split over several arrivals is judged whole.
-        lineBuffer_ += text;
+        lineBuffer_ += kept;
         if (!lineBuffer_.contains(u'\n')) {
             outcome = TooLong(lineBuffer_.size()) ? Outcome::Done : Outcome::Incomplete;
         } else {
@@ -127,7 +130,7 @@ void Pop3Engine::HandleReply(const QString& text) {
             }
         }
     } else {
-        while ((outcome = RunStep(text)) == Outcome::Again) {
+        while ((outcome = RunStep(kept)) == Outcome::Again) {
         }
     }
 
@@ -281,7 +284,7 @@ Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QStr
     if (step_ == Step::kPreview) {
         host_.ShowPreview(caption_ + QStringLiteral(", erste (max.) ") + Num(kPreviewLines) +
                               QStringLiteral(" Zeilen der Nachricht ") + Num(msgIndex_),
-                          replyBuffer_);
+                          PreviewText(replyBuffer_));
         return Outcome::Done;
     }
     list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);

@@ -27,9 +27,10 @@
 // Failures end in AbortSession: socket closed, log-on button enabled, delete
 // button disabled, ListComplete true, the list keeps its rows, and the
 // reason is shown in an error box. A reply that is not complete after
-// kMaxReplyLength characters, a reply line longer than ReplyLineLimit allows,
-// a server that closes the connection or a connection that cannot be made
-// abort the same way. Commands keep to 255 octets with their CR LF.
+// kMaxReplyLength characters, a status line longer than ReplyLineLimit
+// allows, a server that closes the connection or a connection that cannot be
+// made abort the same way; an overlong line of mail text is cut instead
+// (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
 #pragma once
 
 #include "Pop3Socket.h"

@@ -76,9 +76,6 @@ void MainWindow::BuildControls() {
     for (int column = 0; column < static_cast<int>(std::size(design::kColumnWidths)); ++column) {
         listView_->setColumnWidth(column, marelkon::TwipsToPixelsX(design::kColumnWidths[column]));
     }
-    for (int hidden = ListColumn::kUnused; hidden <= ListColumn::kSizeKey; ++hidden) {
-        listView_->setColumnHidden(hidden - 1, true);
-    }
     connect(listView_, &MessageListView::columnClicked, this, &MainWindow::ColumnClicked);
     connect(listView_, &MessageListView::doubleClickedAnywhere, this,
             &MainWindow::ListDoubleClicked);
