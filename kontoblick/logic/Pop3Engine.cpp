@@ -261,6 +261,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     StopTimeout();
     host_.SetDeleteEnabled(true);
     listComplete_ = true;
+    host_.ListCompleted();
     return Outcome::Done;
 }
 
