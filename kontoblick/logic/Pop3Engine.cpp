@@ -49,7 +49,10 @@ void Pop3Engine::SetLogOn(const QString& server, qint32 port, const QString& mai
 }
 
 void Pop3Engine::StartSession() {
-    const QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    if (problem.isEmpty()) {
+        problem = ImplicitTlsPortsProblem();
+    }
     if (!problem.isEmpty()) {
         marelkon::MessageBox(problem, kCritical);
         return;

@@ -3,7 +3,8 @@
 // port. Kept in the program's settings section:
 //
 //   "POP3S_PORTS"                 further ports with TLS from the start,
-//                                 separated by commas (995 always is one)
+//                                 separated by commas, semicolons or blanks
+//                                 (995 always is one)
 //   "PLAINTEXT_<host>_<port>"     "1": the user agreed to log on without
 //                                 encryption because the server offers none
 //   "CERT_SHA256_<host>_<port>"   SHA-256 fingerprint of the one certificate
@@ -20,6 +21,9 @@ namespace kontoblick {
 inline constexpr qint32 kImplicitTlsPort = 995;
 
 [[nodiscard]] bool UsesImplicitTls(qint32 port);
+// Why "POP3S_PORTS" cannot be used, or empty when it is a list of ports
+// (1 to 65535) or empty.
+[[nodiscard]] QString ImplicitTlsPortsProblem();
 
 [[nodiscard]] bool IsPlainTextAllowed(const QString& server, qint32 port);
 void AllowPlainText(const QString& server, qint32 port);
