@@ -36,6 +36,7 @@
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
 #include "ReplyLineLimit.h"
+#include "ServerTrust.h"
 #include "SessionHost.h"
 #include "TlsDetails.h"
 
@@ -77,6 +78,11 @@ public:
     // StartSession.
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
+
+    // Whether the user's decisions about this server's security (plain text,
+    // a certificate) go into the settings or hold for this run only, as in
+    // command-line mode, which stores nothing.
+    void SetSaveDecisions(bool save) { trust_.SetSaved(save); }
 
     void StartSession();
     void HandleReply(const QString& text);
@@ -178,6 +184,7 @@ private:
     bool connectionLost_ = false;
 
     ReplyLineLimit lineLimit_;
+    TrustDecisions trust_;
     bool implicitTls_ = false;
     bool encrypted_ = false;
     // The certificate of this connection failed the check and the user

@@ -80,4 +80,33 @@ void AcceptFingerprint(const QString& server, qint32 port, const QString& finger
     marelkon::SaveAppSetting(FingerprintKey(server, port), fingerprint);
 }
 
+bool TrustDecisions::IsPlainTextAllowed(const QString& server, qint32 port) const {
+    return plainTextThisRun_.contains(PlainTextKey(server, port)) ||
+           kontoblick::IsPlainTextAllowed(server, port);
+}
+
+void TrustDecisions::AllowPlainText(const QString& server, qint32 port) {
+    if (saved_) {
+        kontoblick::AllowPlainText(server, port);
+    } else {
+        plainTextThisRun_.insert(PlainTextKey(server, port));
+    }
+}
+
+QString TrustDecisions::AcceptedFingerprint(const QString& server, qint32 port) const {
+    const auto thisRun = fingerprintsThisRun_.constFind(FingerprintKey(server, port));
+    return thisRun != fingerprintsThisRun_.constEnd()
+               ? *thisRun
+               : kontoblick::AcceptedFingerprint(server, port);
+}
+
+void TrustDecisions::AcceptFingerprint(const QString& server, qint32 port,
+                                       const QString& fingerprint) {
+    if (saved_) {
+        kontoblick::AcceptFingerprint(server, port, fingerprint);
+    } else {
+        fingerprintsThisRun_.insert(FingerprintKey(server, port), fingerprint);
+    }
+}
+
 } // namespace kontoblick

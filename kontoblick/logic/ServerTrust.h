@@ -14,6 +14,8 @@
 // digits, "-" and "." are percent-encoded.
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace kontoblick {
@@ -31,6 +33,25 @@ void AllowPlainText(const QString& server, qint32 port);
 // Empty when none was accepted.
 [[nodiscard]] QString AcceptedFingerprint(const QString& server, qint32 port);
 void AcceptFingerprint(const QString& server, qint32 port, const QString& fingerprint);
+
+// The decisions as one session engine uses them: saved in the settings, or,
+// when a run must store nothing (command-line mode), kept for this run only.
+// Decisions saved earlier count either way.
+class TrustDecisions {
+public:
+    void SetSaved(bool saved) { saved_ = saved; }
+    [[nodiscard]] bool Saved() const { return saved_; }
+
+    [[nodiscard]] bool IsPlainTextAllowed(const QString& server, qint32 port) const;
+    void AllowPlainText(const QString& server, qint32 port);
+    [[nodiscard]] QString AcceptedFingerprint(const QString& server, qint32 port) const;
+    void AcceptFingerprint(const QString& server, qint32 port, const QString& fingerprint);
+
+private:
+    bool saved_ = true;
+    QSet<QString> plainTextThisRun_;
+    QHash<QString, QString> fingerprintsThisRun_;
+};
 
 // The settings keys, for the help page and the tests.
 [[nodiscard]] QString PlainTextKey(const QString& server, qint32 port);

@@ -183,6 +183,34 @@ private slots:
         QVERIFY(!IsPlainTextAllowed(kServer, 3125));
     }
 
+    // Command-line mode stores nothing: the answers hold for this run only.
+    void decisionsOfACommandLineRunAreNotSaved() {
+        Session s;
+        s.engine.SetSaveDecisions(false);
+        s.dialogs.QueueAnswer(kYes);
+        s.Start();
+        s.Feed(QStringLiteral("+OK ready\r\n"));
+        s.Feed(QStringLiteral("+OK\r\nUSER\r\n.\r\n"));
+        QVERIFY(s.SentLogOn());
+        s.engine.AbortSession(QString());
+        s.Start(); // the same run: not asked again
+        s.Feed(QStringLiteral("+OK ready\r\n"));
+        s.Feed(QStringLiteral("+OK\r\nUSER\r\n.\r\n"));
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
+
+        s.dialogs.QueueAnswer(kYes);
+        s.UpToTheHandshake();
+        s.engine.HandleCertificateProblem(Failing(kFingerprint));
+        QCOMPARE(s.socket.certificateContinues, 1);
+        QVERIFY(s.host.log.contains(
+            QStringLiteral("Zertifikat von Ihnen für diesen Programmlauf angenommen")));
+        QVERIFY(!IsPlainTextAllowed(kServer, 110));
+        QCOMPARE(AcceptedFingerprint(kServer, 110), QString());
+        QVERIFY(
+            !QFile::exists(s.sandbox.Settings().FilePath(KontoblickIdentity().settingsSection)));
+    }
+
     void stlsNeverFallsBack_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<int>("event"); // after the reply: 0 none, 1 failure, 2 close, 3 data

@@ -201,6 +201,7 @@ void MainWindow::RunCommandLine(const QStringList& arguments) {
         engine_.SetLogOn(request.logOn.server, request.logOn.port, request.logOn.mailbox,
                          request.logOn.password);
         commandLineMode_ = true;
+        engine_.SetSaveDecisions(false);
         engine_.StartSession();
         return;
     }
@@ -244,6 +245,7 @@ void MainWindow::ShowLogOnDialog() {
     }
     const LogOnData& entered = dialog.Data();
     engine_.SetLogOn(entered.server, entered.port, entered.mailbox, entered.password);
+    engine_.SetSaveDecisions(true);
     engine_.StartSession();
 }
 
