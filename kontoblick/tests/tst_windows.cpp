@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -274,7 +275,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("two words") << QStringList{"pop.x.example", "ich"}
                                    << "Es wurden nicht genügend Parameter angegeben.";
-        QTest::newRow("no dot") << QStringList{"localhost:110", "ich", "pw"}
+        QTest::newRow("no dot") << QStringList{"postfach:110", "ich", "pw"}
                                 << "Der Name des POP3-Servers scheint nicht korrekt zu sein.";
     }
     void commandLineErrors() {
@@ -292,6 +293,21 @@ private slots:
                  QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
         QVERIFY(!window.HasExited());
         QVERIFY(!window.CommandLineMode());
+    }
+
+    void commandLineTakesAnIpv6Literal() {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHostIPv6, 0)) {
+            QSKIP("no IPv6 loopback on this machine");
+        }
+        Fakes fakes;
+        MainWindow window;
+        window.Load({QStringLiteral("[::1]:%1").arg(server.serverPort()), QStringLiteral("ich"),
+                     QStringLiteral("pw")});
+        QVERIFY(window.CommandLineMode());
+        QVERIFY(server.waitForNewConnection(kWaitMs));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kontoblick - ::1 für ICH"));
+        QVERIFY(fakes.dialogs.messages.isEmpty());
     }
 
     void hangUpEndsTheProgram() {
