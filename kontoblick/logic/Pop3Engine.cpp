@@ -421,6 +421,14 @@ void Pop3Engine::Tick() {
         StopTimeout();
         AbortSession(QStringLiteral("Keine Antwort seit ") + Num(kTimeoutSeconds) +
                      QStringLiteral(" sec. Die Verbindung wird daher abgebrochen."));
+        return;
+    }
+    if (awaitingReply_ && deadline_.Tick(requests_)) {
+        StopTimeout();
+        AbortSession(QStringLiteral("Der Server hat seine Antwort nach ") +
+                     Num(ReplyDeadline::kSeconds / 60) +
+                     QStringLiteral(" Minuten noch nicht vollständig geschickt. Die Verbindung "
+                                    "wird daher abgebrochen."));
     }
 }
 

@@ -27,14 +27,15 @@
 // Failures end in AbortSession: socket closed, log-on button enabled, delete
 // button disabled, ListComplete true, the list keeps its rows, and the
 // reason is shown in an error box. A reply that is not complete after
-// kMaxReplyLength characters, a status line longer than ReplyLineLimit
-// allows, a server that closes the connection or a connection that cannot be
-// made abort the same way; an overlong line of mail text is cut instead
-// (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
+// kMaxReplyLength characters or within ReplyDeadline::kSeconds, a status
+// line longer than ReplyLineLimit allows, a server that closes the
+// connection or a connection that cannot be made abort the same way; an overlong line of mail text
+// is cut instead (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
 #pragma once
 
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
+#include "ReplyDeadline.h"
 #include "ReplyLineLimit.h"
 #include "ServerTrust.h"
 #include "SessionHost.h"
@@ -184,6 +185,7 @@ private:
     bool connectionLost_ = false;
 
     ReplyLineLimit lineLimit_;
+    ReplyDeadline deadline_;
     TrustDecisions trust_;
     bool implicitTls_ = false;
     bool encrypted_ = false;

@@ -588,6 +588,51 @@ private slots:
         QVERIFY(s.engine.ReplyBuffer().size() <= ReplyLineLimit::kMaxDataLine + 8);
     }
 
+    // A server that drips a byte every five seconds never trips the
+    // silence rule; the reply still has to be complete within ten minutes.
+    void drippingReplyEndsAfterTenMinutes() {
+        Session s;
+        s.LogOn();
+        s.Feed(QStringLiteral("+OK 1 10\r\n"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        for (int second = 1; second < ReplyDeadline::kSeconds; ++second) {
+            s.engine.Tick();
+            if (second % 5 == 0) {
+                s.Feed(QStringLiteral("x"));
+            }
+        }
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.socket.open);
+        s.engine.Tick();
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Der Server hat seine Antwort nach 10 Minuten noch nicht "
+                             "vollständig geschickt. Die Verbindung wird daher abgebrochen."});
+        QVERIFY(!s.socket.open);
+        QVERIFY(!s.host.tickRunning);
+    }
+
+    // Each reply has its own ten minutes.
+    void repliesInTimeAreNotBounded() {
+        Session s;
+        s.ReadMailbox(3);
+        s.engine.RequestPreview(1);
+        for (int second = 0; second < ReplyDeadline::kSeconds - 10; ++second) {
+            s.engine.Tick();
+            if (second % 60 == 0) {
+                s.Feed(second == 0 ? QStringLiteral("+OK\r\n") : QStringLiteral("x"));
+            }
+        }
+        s.Feed(QStringLiteral("\r\n.\r\n"));
+        QCOMPARE(s.host.previews.size(), 1);
+        s.engine.RequestPreview(2);
+        for (int second = 0; second < 60; ++second) {
+            s.engine.Tick();
+            s.Feed(second == 0 ? QStringLiteral("+OK\r\n") : QStringLiteral("y"));
+        }
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.socket.open);
+    }
+
     void unsafeInputIsRefused_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("mailbox");
