@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
 using kontoblick::testing::TestCertificates;
@@ -122,8 +124,10 @@ private slots:
         QVERIFY(!window.Button(1)->isEnabled());
 
         const QHeaderView* header = window.ListView()->header();
-        QCOMPARE(header->sectionSize(1), 96);
-        QCOMPARE(header->sectionSize(3), 200);
+        // 600, 1440, 1440, 3000, 1440 and 800 twips: the text columns give
+        // up what the others need beyond their design.
+        QVERIFY(std::abs(header->length() - 581) <= 2);
+        QVERIFY(header->sectionSize(3) > header->sectionSize(1));
         QCOMPARE(header->count(), 6); // the sort keys are no columns
     }
 
@@ -154,6 +158,13 @@ private slots:
             }
         }
         QVERIFY(header->sectionSize(4) > 96);
+        // Nothing hides behind the edge: at the designed size the list is as
+        // wide as designed, and a larger window gives the text columns more.
+        QVERIFY(std::abs(header->length() - 581) <= 2);
+        const int subject = header->sectionSize(3);
+        window.resize(1200, 800);
+        QTRY_COMPARE(header->sectionSize(3), subject + qRound((1200 - 625) / 3.0));
+        QVERIFY(header->length() <= view->viewport()->width());
     }
 
     void keyboardAndScreenReaders() {

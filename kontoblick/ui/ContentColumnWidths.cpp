@@ -52,10 +52,12 @@ int WidestRow(const QTreeView& view, int section) {
 
 } // namespace
 
-void FitContentColumns(QTreeView& view) {
+ColumnWidths FitContentColumns(QTreeView& view, const ColumnWidths& designed) {
+    ColumnWidths widths = designed;
     if (view.model() == nullptr) {
-        return;
+        return widths;
     }
+    int excess = 0;
     for (const int column : kContentColumns) {
         const int section = column - 1;
         int width = HeaderWidth(*view.header(), section);
@@ -65,7 +67,15 @@ void FitContentColumns(QTreeView& view) {
                 std::max(width, view.sizeHintForIndex(view.model()->index(row, section)).width());
         }
         view.setColumnWidth(section, width);
+        widths[static_cast<size_t>(section)] = width;
+        excess += width - designed[static_cast<size_t>(section)];
     }
+    const int textWidth = designed[1] + designed[2] + designed[3];
+    for (const size_t section : {size_t{1}, size_t{2}, size_t{3}}) {
+        const int share = textWidth > 0 ? excess * designed[section] / textWidth : 0;
+        widths[section] = std::max(kMinTextColumnWidth, designed[section] - share);
+    }
+    return widths;
 }
 
 } // namespace kontoblick

@@ -79,10 +79,7 @@ void MainWindow::BuildControls() {
     listView_ = new MessageListView(frame2_);
     listView_->setModel(&list_);
     PlaceAtTwips(listView_, design::kList);
-    for (int column = 0; column < static_cast<int>(std::size(design::kColumnWidths)); ++column) {
-        listView_->setColumnWidth(column, marelkon::TwipsToPixelsX(design::kColumnWidths[column]));
-    }
-    FitContentColumns(*listView_);
+    FitColumns();
     connect(listView_, &MessageListView::columnClicked, this, &MainWindow::ColumnClicked);
     connect(listView_, &MessageListView::doubleClickedAnywhere, this,
             &MainWindow::ListDoubleClicked);
@@ -333,7 +330,24 @@ void MainWindow::ReplaceLogStart(const QString& removed, const QString& notice) 
 }
 
 void MainWindow::ListCompleted() {
-    FitContentColumns(*listView_);
+    FitColumns();
+}
+
+void MainWindow::FitColumns() {
+    ColumnWidths designed{};
+    for (size_t column = 0; column < designed.size(); ++column) {
+        designed[column] = marelkon::TwipsToPixelsX(design::kColumnWidths[column]);
+    }
+    const ColumnWidths widths = FitContentColumns(*listView_, designed);
+    for (const auto& [control, section] :
+         {std::pair{LayoutControl::Column2, 1}, std::pair{LayoutControl::Column3, 2},
+          std::pair{LayoutControl::Column4, 3}}) {
+        listView_->setColumnWidth(section, widths[static_cast<size_t>(section)]);
+        layout_.SetStoredWidth(control, widths[static_cast<size_t>(section)]);
+    }
+    if (layout_.HasRecord() && !isMinimized()) {
+        layout_.LayoutMainWindow(*surface_, ProportionalLayout::kApply);
+    }
 }
 
 void MainWindow::SetTickRunning(bool running) {

@@ -86,6 +86,7 @@ private:
     void ReportCommandLineError(const QString& text);
     void Unload();
     void UpdateClock();
+    void FitColumns();
 
     MessageList list_;
     TcpPop3Socket socket_;
