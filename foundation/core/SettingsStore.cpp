@@ -38,7 +38,14 @@ QString IniSettingsStore::Get(const QString& section, const QString& key,
     }
     const QSettings settings(FilePath(section), QSettings::IniFormat);
     const QVariant value = settings.value(key);
-    return value.isValid() ? value.toString() : defaultText;
+    if (!value.isValid()) {
+        return defaultText;
+    }
+    // A value written by hand with commas and no quotes reads as a list.
+    if (value.metaType() == QMetaType::fromType<QStringList>()) {
+        return value.toStringList().join(u',');
+    }
+    return value.toString();
 }
 
 void IniSettingsStore::Save(const QString& section, const QString& key, const QString& value) {

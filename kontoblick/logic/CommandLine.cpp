@@ -21,12 +21,12 @@ CommandLineRequest ParseCommandLine(const QStringList& words) {
         request.error = QStringLiteral("Es wurden nicht genügend Parameter angegeben.");
         return request;
     }
-    if (!first.contains(u'.')) {
+    const ServerAndPort target = ParseServerAndPort(first);
+    if (!LooksLikeServerName(target.server)) {
         request.kind = CommandLineRequest::Kind::Error;
         request.error = QStringLiteral("Der Name des POP3-Servers scheint nicht korrekt zu sein.");
         return request;
     }
-    const ServerAndPort target = ParseServerAndPort(first);
     request.kind = CommandLineRequest::Kind::LogOn;
     request.logOn = {target.server, target.port, words.at(1), words.at(2)};
     return request;

@@ -1,4 +1,5 @@
 // The command line: "server[:port] mailbox password" reads the mailbox
+// (the server as LooksLikeServerName takes it)
 // without the dialog; "/hangup" or "/auflegen" (any case) only ends the
 // program; nothing at all is a normal interactive start.
 //

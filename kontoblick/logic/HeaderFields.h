@@ -1,9 +1,10 @@
 // The header rules of the message list, as plain functions on texts.
 //
-// A header is taken only when the line starts with its name, a colon and one
-// blank (any letter case): a tab or no blank after the colon, a folded
-// continuation line and a name that merely ends in the wanted one are not
-// taken. Encoded words stay undecoded.
+// A header is taken only when the line starts with its name, a colon and a
+// blank or a tab (any letter case): no white space after the colon and a
+// name that merely ends in the wanted one are not taken. Folded lines are
+// joined before these rules apply (UnfoldHeaderLines), and the value is
+// decoded to the text the sender wrote (HeaderDecoding.h).
 #pragma once
 
 #include <QString>
@@ -12,8 +13,8 @@
 
 namespace kontoblick {
 
-// The value of header `name` in `line`, blanks removed at both ends; nothing
-// when the line is not that header.
+// The value of header `name` in `line`, white space removed at both ends,
+// still as wire text; nothing when the line is not that header.
 [[nodiscard]] std::optional<QString> HeaderValue(const QString& line, const QString& name);
 
 // The first blank-separated piece that holds an "@", without "<" and ">";
@@ -24,5 +25,13 @@ namespace kontoblick {
 // text order equals numeric order. Values beyond the 32-bit range count as
 // its largest value.
 [[nodiscard]] QString SortKeyText(qint64 value);
+
+// The same with 16 digits, for values of the full 64-bit range such as
+// sizes of 2 GiB and more; negative values count as 0.
+[[nodiscard]] QString WideSortKeyText(qint64 value);
+
+// The sort key of a "Date" header (wire text): its time in UTC as a wide
+// key; empty, and so first, when the header is no date.
+[[nodiscard]] QString DateSortKeyText(const QString& dateHeader);
 
 } // namespace kontoblick

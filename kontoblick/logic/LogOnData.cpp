@@ -26,25 +26,45 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
+qint32 PortAfterColon(QStringView rest) {
+    const qint64 port = marelkon::LeadingDigitsValue(rest);
+    return IsValidPort(port) ? static_cast<qint32>(port) : kDefaultPort;
+}
+
 } // namespace
 
 ServerAndPort ParseServerAndPort(const QString& text) {
+    // An IPv6 literal holds colons of its own: "[::1]:995".
+    if (const qsizetype close = text.indexOf(u']'); text.startsWith(u'[') && close > 0) {
+        const QStringView rest = QStringView(text).mid(close + 1);
+        return {text.mid(1, close - 1),
+                rest.startsWith(u':') ? PortAfterColon(rest.mid(1)) : kDefaultPort};
+    }
     const qsizetype colon = text.indexOf(u':');
     if (colon < 0) {
         return {text, kDefaultPort};
     }
-    const qint64 port = marelkon::LeadingDigitsValue(QStringView(text).mid(colon + 1));
-    return {text.left(colon), IsValidPort(port) ? static_cast<qint32>(port) : kDefaultPort};
+    return {text.left(colon), PortAfterColon(QStringView(text).mid(colon + 1))};
+}
+
+QString ServerFieldText(const QString& server, qint32 port) {
+    QString text = server.contains(u':') ? u'[' + server + u']' : server;
+    if (port != kDefaultPort && IsValidPort(port)) {
+        text += u':' + QString::number(port);
+    }
+    return text;
+}
+
+bool LooksLikeServerName(const QString& server) {
+    return server.contains(u'.') || server.contains(u':') ||
+           server.compare(u"localhost", Qt::CaseInsensitive) == 0;
 }
 
 LogOnFields LoadLoginFields() {
     LogOnFields fields;
-    fields.server = marelkon::GetAppSetting(kServerKey, kExampleServer);
     const qint32 port = marelkon::RoundHalfEven(
         marelkon::LeadingNumber(marelkon::GetAppSetting(kPortKey, kDefaultPort)));
-    if (port != kDefaultPort && IsValidPort(port)) {
-        fields.server += u':' + QString::number(port);
-    }
+    fields.server = ServerFieldText(marelkon::GetAppSetting(kServerKey, kExampleServer), port);
     fields.mailbox = marelkon::GetAppSetting(kMailboxKey, kExampleMailbox);
     fields.password =
         marelkon::ScrambleText(marelkon::GetAppSetting(kPasswordKey, QString()), false);

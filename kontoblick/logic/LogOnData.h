@@ -31,15 +31,25 @@ struct LogOnData {
 
 // The texts of the log-on dialog's three fields.
 struct LogOnFields {
-    QString server; // host, or host ":" port when the port is not 110
+    QString server; // ServerFieldText
     QString mailbox;
     QString password;
 };
 
 // "host:port" splits at the first ":"; the port is the value of the leading
 // digits of the rest, 110 when that is not 1 to 65535. Without ":", the whole
-// text is the server and the port 110.
+// text is the server and the port 110. An IPv6 literal is written in
+// brackets, "[::1]" or "[::1]:995"; the server is then the address without
+// them.
 [[nodiscard]] ServerAndPort ParseServerAndPort(const QString& text);
+
+// The text of the dialog's server field: the server (an IPv6 literal in
+// brackets), ":" and the port unless it is 110.
+[[nodiscard]] QString ServerFieldText(const QString& server, qint32 port);
+
+// A server name that the command line takes: it holds a dot, is an IPv6
+// literal or is "localhost" (any case).
+[[nodiscard]] bool LooksLikeServerName(const QString& server);
 
 // The dialog's fields from the settings (defaults: the examples, 110, empty).
 [[nodiscard]] LogOnFields LoadLoginFields();

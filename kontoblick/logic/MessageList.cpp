@@ -1,5 +1,6 @@
 #include "MessageList.h"
 
+#include "HeaderDecoding.h"
 #include "HeaderFields.h"
 
 #include <QItemSelectionModel>
@@ -55,13 +56,13 @@ void MessageList::AddMessageRow(qint64 number, qint64 size) {
     added.text[ModelColumn(ListColumn::kNumber)] = QString::number(number);
     added.text[ModelColumn(ListColumn::kNumberKey)] = SortKeyText(number);
     added.text[ModelColumn(ListColumn::kSize)] = QString::number(size);
-    added.text[ModelColumn(ListColumn::kSizeKey)] = SortKeyText(size);
+    added.text[ModelColumn(ListColumn::kSizeKey)] = WideSortKeyText(size);
     rows_.push_back(std::move(added));
     endInsertRows();
 }
 
 void MessageList::ApplyHeaderLines(const QStringList& lines, int position) {
-    for (const QString& line : lines) {
+    for (const QString& line : UnfoldHeaderLines(lines)) {
         TakeHeaderField(line, QStringLiteral("subject"), ListColumn::kSubject, position);
         TakeHeaderField(line, QStringLiteral("from"), ListColumn::kFrom, position);
         TakeHeaderField(line, QStringLiteral("to"), ListColumn::kTo, position);
@@ -71,14 +72,18 @@ void MessageList::ApplyHeaderLines(const QStringList& lines, int position) {
 
 void MessageList::TakeHeaderField(const QString& line, const QString& name, int column,
                                   int position) {
-    std::optional<QString> value = HeaderValue(line, name);
-    if (!value) {
+    const std::optional<QString> wire = HeaderValue(line, name);
+    if (!wire) {
         return;
     }
+    QString value = DecodeHeaderText(*wire);
     if (column == ListColumn::kFrom || column == ListColumn::kTo) {
-        value = ExtractAddress(*value);
+        value = ExtractAddress(value);
     }
-    SetText(position, column, *value);
+    if (column == ListColumn::kDate) {
+        SetText(position, ListColumn::kDateKey, DateSortKeyText(*wire));
+    }
+    SetText(position, column, value);
 }
 
 QString MessageList::Text(int position, int column) const {
@@ -97,6 +102,9 @@ void MessageList::SetText(int position, int column, const QString& text) {
         return;
     }
     cell = text;
+    if (column > ListColumn::kVisibleCount) {
+        return;
+    }
     const QModelIndex changed = index(position - 1, ModelColumn(column));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -132,6 +140,8 @@ void MessageList::ColumnClick(int column) {
             sortKeyColumn_ = ListColumn::kNumberKey;
         } else if (column == ListColumn::kSize) {
             sortKeyColumn_ = ListColumn::kSizeKey;
+        } else if (column == ListColumn::kDate) {
+            sortKeyColumn_ = ListColumn::kDateKey;
         } else {
             sortKeyColumn_ = column;
         }
@@ -245,11 +255,12 @@ int MessageList::rowCount(const QModelIndex& parent) const {
 }
 
 int MessageList::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ListColumn::kCount;
+    return parent.isValid() ? 0 : ListColumn::kVisibleCount;
 }
 
 QVariant MessageList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= RowCount()) {
+    if (!index.isValid() || index.row() >= RowCount() ||
+        index.column() >= ListColumn::kVisibleCount) {
         return {};
     }
     const Row& row = rows_[static_cast<size_t>(index.row())];

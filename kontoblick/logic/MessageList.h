@@ -3,9 +3,11 @@
 // the list view shows it directly and tests drive it without widgets;
 // selection lives in a QItemSelectionModel over this model.
 //
-// Columns are numbered 1 to 9 as the user sees them: 1 number, 2 sender,
-// 3 recipient, 4 subject, 5 date text, 6 size, 7 unused, 8 number key,
-// 9 size key (7 to 9 hidden). Positions are 1-based, in the order shown.
+// Columns are numbered 1 to 10: 1 number, 2 sender, 3 recipient, 4 subject,
+// 5 date text, 6 size, 7 unused, 8 number key, 9 size key, 10 date key.
+// Only 1 to 6 are model columns; 7 to 10 live in the rows alone, so views
+// and screen readers never see them. Positions are 1-based, in the order
+// shown. Header texts are decoded to what the sender wrote.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -28,7 +30,9 @@ inline constexpr int kSize = 6;
 inline constexpr int kUnused = 7;
 inline constexpr int kNumberKey = 8;
 inline constexpr int kSizeKey = 9;
-inline constexpr int kCount = 9;
+inline constexpr int kDateKey = 10;
+inline constexpr int kCount = 10;
+inline constexpr int kVisibleCount = 6;
 } // namespace ListColumn
 
 // The buttons of the selection frame (Btn index 2 to 6).
@@ -49,11 +53,13 @@ public:
     void Clear();
     // A row for message n at the end: text n, size and both sort keys.
     void AddMessageRow(qint64 number, qint64 size);
-    // Every line of a complete head reply, first to last: subject, from, to
-    // and date, each taken by the header rules; the later header wins.
+    // Every line of a complete head reply, first to last, after folded lines
+    // are joined: subject, from, to and date, each taken by the header
+    // rules; the later header wins.
     void ApplyHeaderLines(const QStringList& lines, int position);
-    // Sets `column` of the row at `position` when `line` is header `name`
-    // (sender and recipient reduced to the address).
+    // Sets `column` of the row at `position` when `line` (wire text) is
+    // header `name`: decoded, sender and recipient reduced to the address,
+    // the date with its sort key.
     void TakeHeaderField(const QString& line, const QString& name, int column, int position);
 
     [[nodiscard]] int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -63,7 +69,8 @@ public:
     [[nodiscard]] bool AnyMarked() const;
 
     // A click on the header of `column`: the same column again flips the
-    // order; another one becomes the sort key (8 for 1, 9 for 6) with
+    // order; another one becomes the sort key (8 for 1, 9 for 6, 10 for 5)
+    // with
     // automatic sorting on and the order kept. The caller applies the busy
     // guard first.
     void ColumnClick(int column);

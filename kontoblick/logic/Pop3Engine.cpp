@@ -2,6 +2,7 @@
 
 #include "LogOnData.h"
 #include "MessageList.h"
+#include "PreviewText.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -48,7 +49,10 @@ void Pop3Engine::SetLogOn(const QString& server, qint32 port, const QString& mai
 }
 
 void Pop3Engine::StartSession() {
-    const QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    if (problem.isEmpty()) {
+        problem = ImplicitTlsPortsProblem();
+    }
     if (!problem.isEmpty()) {
         marelkon::MessageBox(problem, kCritical);
         return;
@@ -108,8 +112,10 @@ bool Pop3Engine::TooLong(qsizetype length) {
 void Pop3Engine::HandleReply(const QString& text) {
     StopTimeout();
     AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
-    if (const qsizetype limit = lineLimit_.Take(text); limit > 0 && step_ != Step::kNone) {
-        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") + Num(limit) +
+    QString kept;
+    if (!lineLimit_.Take(text, kept) && step_ != Step::kNone) {
+        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") +
+                     Num(ReplyLineLimit::kMaxStatusLine) +
                      QStringLiteral(" Zeichen geschickt. Die Verbindung wird daher abgebrochen."));
         return;
     }
@@ -118,7 +124,7 @@ void Pop3Engine::HandleReply(const QString& text) {
     Outcome outcome = Outcome::Done;
     if (IsSingleLineStep() && step_ != Step::kNone) {
         // A single-line reply split over several arrivals is judged whole.
-        lineBuffer_ += text;
+        lineBuffer_ += kept;
         if (!lineBuffer_.contains(u'\n')) {
             outcome = TooLong(lineBuffer_.size()) ? Outcome::Done : Outcome::Incomplete;
         } else {
@@ -127,7 +133,7 @@ void Pop3Engine::HandleReply(const QString& text) {
             }
         }
     } else {
-        while ((outcome = RunStep(text)) == Outcome::Again) {
+        while ((outcome = RunStep(kept)) == Outcome::Again) {
         }
     }
 
@@ -258,6 +264,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     StopTimeout();
     host_.SetDeleteEnabled(true);
     listComplete_ = true;
+    host_.ListCompleted();
     return Outcome::Done;
 }
 
@@ -281,7 +288,7 @@ Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QStr
     if (step_ == Step::kPreview) {
         host_.ShowPreview(caption_ + QStringLiteral(", erste (max.) ") + Num(kPreviewLines) +
                               QStringLiteral(" Zeilen der Nachricht ") + Num(msgIndex_),
-                          replyBuffer_);
+                          PreviewText(replyBuffer_));
         return Outcome::Done;
     }
     list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);
@@ -414,6 +421,14 @@ void Pop3Engine::Tick() {
         StopTimeout();
         AbortSession(QStringLiteral("Keine Antwort seit ") + Num(kTimeoutSeconds) +
                      QStringLiteral(" sec. Die Verbindung wird daher abgebrochen."));
+        return;
+    }
+    if (awaitingReply_ && deadline_.Tick(requests_)) {
+        StopTimeout();
+        AbortSession(QStringLiteral("Der Server hat seine Antwort nach ") +
+                     Num(ReplyDeadline::kSeconds / 60) +
+                     QStringLiteral(" Minuten noch nicht vollständig geschickt. Die Verbindung "
+                                    "wird daher abgebrochen."));
     }
 }
 

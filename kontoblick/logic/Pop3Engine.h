@@ -27,14 +27,17 @@
 // Failures end in AbortSession: socket closed, log-on button enabled, delete
 // button disabled, ListComplete true, the list keeps its rows, and the
 // reason is shown in an error box. A reply that is not complete after
-// kMaxReplyLength characters, a reply line longer than ReplyLineLimit allows,
-// a server that closes the connection or a connection that cannot be made
-// abort the same way. Commands keep to 255 octets with their CR LF.
+// kMaxReplyLength characters or within ReplyDeadline::kSeconds, a status
+// line longer than ReplyLineLimit allows, a server that closes the
+// connection or a connection that cannot be made abort the same way; an overlong line of mail text
+// is cut instead (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
 #pragma once
 
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
+#include "ReplyDeadline.h"
 #include "ReplyLineLimit.h"
+#include "ServerTrust.h"
 #include "SessionHost.h"
 #include "TlsDetails.h"
 
@@ -76,6 +79,11 @@ public:
     // StartSession.
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
+
+    // Whether the user's decisions about this server's security (plain text,
+    // a certificate) go into the settings or hold for this run only, as in
+    // command-line mode, which stores nothing.
+    void SetSaveDecisions(bool save) { trust_.SetSaved(save); }
 
     void StartSession();
     void HandleReply(const QString& text);
@@ -177,6 +185,8 @@ private:
     bool connectionLost_ = false;
 
     ReplyLineLimit lineLimit_;
+    ReplyDeadline deadline_;
+    TrustDecisions trust_;
     bool implicitTls_ = false;
     bool encrypted_ = false;
     // The certificate of this connection failed the check and the user

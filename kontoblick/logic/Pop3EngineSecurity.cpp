@@ -91,7 +91,7 @@ Pop3Engine::Outcome Pop3Engine::StlsReply(const QString& reply) {
 
 Pop3Engine::Outcome Pop3Engine::LogOnWithoutTls() {
     LogStatus(QStringLiteral("Der Server bietet keine Verschlüsselung an"));
-    if (!IsPlainTextAllowed(server_, port_)) {
+    if (!trust_.IsPlainTextAllowed(server_, port_)) {
         const int answer =
             marelkon::MessageBox(PlainTextQuestion(server_, port_), kQuestionNoByDefault);
         if (answer != marelkon::MessageAnswer::kYes) {
@@ -99,7 +99,7 @@ Pop3Engine::Outcome Pop3Engine::LogOnWithoutTls() {
             AbortSession(QString());
             return Outcome::Done;
         }
-        AllowPlainText(server_, port_);
+        trust_.AllowPlainText(server_, port_);
     }
     LogStatus(QStringLiteral("Anmeldung ohne Verschlüsselung, von Ihnen erlaubt"));
     host_.ShowSecurity(ConnectionSecurity::Unencrypted, PlainTextSummary(),
@@ -132,7 +132,7 @@ void Pop3Engine::HandleCertificateProblem(const ServerCertificate& certificate) 
         return;
     }
     StopTimeout();
-    const QString accepted = AcceptedFingerprint(server_, port_);
+    const QString accepted = trust_.AcceptedFingerprint(server_, port_);
     if (!certificate.fingerprint.isEmpty() && certificate.fingerprint == accepted) {
         LogStatus(QStringLiteral("Zertifikat besteht die Prüfung nicht (") +
                   CertificateProblemsText(certificate, server_) +
@@ -153,8 +153,10 @@ void Pop3Engine::HandleCertificateProblem(const ServerCertificate& certificate) 
         AbortSession(QString());
         return;
     }
-    AcceptFingerprint(server_, port_, certificate.fingerprint);
-    LogStatus(QStringLiteral("Zertifikat von Ihnen angenommen, Fingerabdruck gespeichert"));
+    trust_.AcceptFingerprint(server_, port_, certificate.fingerprint);
+    LogStatus(trust_.Saved()
+                  ? QStringLiteral("Zertifikat von Ihnen angenommen, Fingerabdruck gespeichert")
+                  : QStringLiteral("Zertifikat von Ihnen für diesen Programmlauf angenommen"));
     ContinueHandshake();
 }
 

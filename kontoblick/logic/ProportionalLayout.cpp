@@ -33,6 +33,12 @@ double ProportionalLayout::StoredHeight(LayoutControl control) const {
     return Stored(control).height;
 }
 
+void ProportionalLayout::SetStoredWidth(LayoutControl control, double width) {
+    if (const auto found = records_.find(control); found != records_.end()) {
+        found->second.width = width;
+    }
+}
+
 double ProportionalLayout::Share(double delta, double factor) {
     return factor == 0 ? delta : delta * factor;
 }

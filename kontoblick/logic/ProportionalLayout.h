@@ -64,6 +64,9 @@ public:
     [[nodiscard]] double StoredTop(LayoutControl control) const;
     [[nodiscard]] double StoredWidth(LayoutControl control) const;
     [[nodiscard]] double StoredHeight(LayoutControl control) const;
+    // Replaces the recorded width of a recorded control: the text columns
+    // give up what the columns sized to their content take.
+    void SetStoredWidth(LayoutControl control, double width);
 
     void MoveRight(LayoutSurface& window, LayoutControl control, double factor) const;
     void MoveDown(LayoutSurface& window, LayoutControl control, double factor) const;

@@ -1,13 +1,16 @@
 // The length of the lines a POP3 server may send (RFC 2449): the first line
-// of a reply, its status line, holds at most 512 octets with its CR LF. The
-// further lines of a multi-line reply are mail text, meant to stay within
-// 998 octets; they are allowed up to kMaxDataLine, so that no real message
-// is refused while a server that sends no line end at all is stopped early.
+// of a reply, its status line, holds at most 512 octets with its CR LF; a
+// longer one ends the session. The further lines of a multi-line reply are
+// mail text, meant to stay within 998 octets, but real mail has longer ones
+// (one-line HTML newsletters of 100 KB): such a line is kept up to
+// kMaxDataLine characters, the rest of it is dropped as it arrives, and a
+// note at its end says how long it was. So a line never costs more memory
+// than that, and the session goes on.
 //
 // Text is one character per octet, as the engine receives it.
 #pragma once
 
-#include <QStringView>
+#include <QString>
 
 namespace kontoblick {
 
@@ -22,11 +25,17 @@ public:
         lineLength_ = 0;
     }
 
-    // Takes text as it arrives; returns the limit of the first line that
-    // grows past its limit, or 0 while every line keeps it.
-    [[nodiscard]] qsizetype Take(QStringView text);
+    // Takes text as it arrives. `kept` becomes the text with every data line
+    // beyond kMaxDataLine cut (it is `text` itself while no line is too
+    // long). False when the status line grew past kMaxStatusLine.
+    [[nodiscard]] bool Take(const QString& text, QString& kept);
+
+    // The note that ends a cut line of `length` characters.
+    [[nodiscard]] static QString CutNote(qsizetype length);
 
 private:
+    [[nodiscard]] bool CutsSomething(QStringView text) const;
+
     bool inStatusLine_ = true;
     qsizetype lineLength_ = 0;
 };

@@ -46,6 +46,9 @@ public:
     virtual void AppendLogText(const QString& text, LogColour colour) = 0;
     virtual void ReplaceLogStart(const QString& removed, const QString& notice) = 0;
 
+    // The mailbox has been read to its end (the rows are complete).
+    virtual void ListCompleted() {}
+
     // The one-second tick that drives Pop3Engine::Tick, and its progress bar.
     virtual void SetTickRunning(bool running) = 0;
     virtual void SetTimeoutProgress(int seconds) = 0;

@@ -107,13 +107,26 @@ private slots:
                                   "TO: GROSS@beispiel.example\r\n"
                                   "Reply-To: antwort@beispiel.example\r\n",
                                   40));
+        // Today's mail: encoded words (split, folded, several charsets), raw
+        // UTF-8, raw Windows-1252, a tab after the colon.
+        server.AddMessage(Message(4, "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?=\r\n"
+                                     "To:\t=?iso-8859-1?q?B=E4rbel?= <baerbel@beispiel.example>\r\n"
+                                     "Subject: =?UTF-8?B?R3LDvMOfZSBh?=\r\n"
+                                     " =?UTF-8?B?dXMgS8O2bG4=?=\r\n"
+                                     "Date: Tue, 2 Jan 2024 09:30:00 +0000\r\n"));
+        server.AddMessage(Message(5, "From: \"Z\xC3\xBCrich\" <z@beispiel.example>\r\n"
+                                     "Subject: Gr\xC3\xBC\xC3\x9F"
+                                     "e, \xE2\x82\xAC 5\r\n"
+                                     "Date: kein Datum\r\n"));
+        server.AddMessage(Message(6, "Subject: =?koi8-r?B?8NLJ18XU?= =?x-unbekannt?q?a?= "
+                                     "\x80 \x93Zitat\x94\r\n"));
         START_SERVER(server);
         Client client;
         client.LogOn(server);
         QTRY_VERIFY_WITH_TIMEOUT(client.engine.ListComplete(), kWaitMs);
         QCOMPARE(client.Messages(), QString());
-        QCOMPARE(client.list.RowCount(), 3);
-        QCOMPARE(client.host.frameCaption, QStringLiteral("Nachrichtenübersicht (3)"));
+        QCOMPARE(client.list.RowCount(), 6);
+        QCOMPARE(client.host.frameCaption, QStringLiteral("Nachrichtenübersicht (6)"));
         const auto row = [&](int position) {
             QStringList texts;
             for (int column = 1; column <= 6; ++column) {
@@ -126,10 +139,25 @@ private slots:
                               QStringLiteral("Grüße aus Köln"), "Mon, 1 Jan 2024 10:00:00 +0100"}));
         QCOMPARE(row(2).mid(0, 5),
                  (QStringList{"2", "Nur Ein Name", "ziel@beispiel.example", "", "zweites Datum"}));
-        QCOMPARE(row(3).mid(0, 5), (QStringList{"3", "lang@beispiel.example",
-                                                "GROSS@beispiel.example", "Erste Zeile", ""}));
+        QCOMPARE(row(3).mid(0, 5),
+                 (QStringList{"3", "lang@beispiel.example", "GROSS@beispiel.example",
+                              "Erste Zeile der Faltung", ""}));
+        QCOMPARE(row(4).mid(0, 5),
+                 (QStringList{"4", QStringLiteral("Jürgen Müller"), "baerbel@beispiel.example",
+                              QStringLiteral("Grüße aus Köln"), "Tue, 2 Jan 2024 09:30:00 +0000"}));
+        QCOMPARE(row(5).mid(0, 5), (QStringList{"5", "z@beispiel.example", QString(),
+                                                QStringLiteral("Grüße, € 5"), "kein Datum"}));
+        QCOMPARE(client.list.Text(6, ListColumn::kSubject),
+                 QStringLiteral("Привет =?x-unbekannt?q?a?= € “Zitat”"));
         // The size is the scan listing's octet count of the whole message.
         QVERIFY(client.list.Text(3, ListColumn::kSize).toInt() > 40 * 8);
+        // "Erhalten" sorts by the time: the unparsable dates first.
+        client.list.ColumnClick(ListColumn::kDate);
+        QStringList byDate;
+        for (int position = 1; position <= 6; ++position) {
+            byDate.append(client.list.Text(position, ListColumn::kNumber));
+        }
+        QCOMPARE(byDate.mid(4), (QStringList{"1", "4"}));
     }
 
     void wrongPasswordAborts() {
@@ -208,6 +236,31 @@ private slots:
         QVERIFY(!preview.text.contains(QStringLiteral("Zeile 201")));
         QCOMPARE(client.engine.CurrentStep(), Step::kPreview);
         QCOMPARE(client.Messages(), QString());
+    }
+
+    // A one-line HTML newsletter of 98 KB: the preview shows the line cut
+    // with a note, and the session goes on.
+    void previewCutsAnOverlongLine() {
+        DovecotServer server;
+        const QByteArray line = "<html>" + QByteArray(98 * 1024, 'x') + "</html>";
+        server.AddMessage("Subject: Newsletter\r\n\r\n" + line + "\r\nZweite Zeile\r\n");
+        server.AddMessage(Message(2));
+        START_SERVER(server);
+        Client client;
+        client.LogOn(server);
+        QTRY_VERIFY_WITH_TIMEOUT(client.engine.ListComplete(), kWaitMs);
+        client.engine.RequestPreview(1);
+        QTRY_COMPARE_WITH_TIMEOUT(client.host.previews.size(), 1, kWaitMs);
+        QCOMPARE(client.Messages(), QString());
+        const QString text = client.host.previews[0].text;
+        QVERIFY(text.contains(QString::fromLatin1(line.left(ReplyLineLimit::kMaxDataLine)) +
+                              ReplyLineLimit::CutNote(line.size()) +
+                              QStringLiteral("\r\nZweite Zeile\r\n.\r\n")));
+        QVERIFY(!text.contains(QStringLiteral("</html>")));
+        client.engine.RequestPreview(2);
+        QTRY_COMPARE_WITH_TIMEOUT(client.host.previews.size(), 2, kWaitMs);
+        QVERIFY(client.host.previews[1].text.contains(QStringLiteral("Subject: Nachricht 2")));
+        QVERIFY(client.socket.IsOpen());
     }
 
     void serverStoppedInTheMiddleOfARead_data() {

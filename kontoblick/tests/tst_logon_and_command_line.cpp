@@ -41,6 +41,12 @@ private slots:
                                              << "pop.x.example" << 995;
         QTest::newRow("split at the first colon") << "a:12:34"
                                                   << "a" << 12;
+        QTest::newRow("IPv6 with port") << "[::1]:995"
+                                        << "::1" << 995;
+        QTest::newRow("IPv6 without port") << "[2001:db8::25]"
+                                           << "2001:db8::25" << 110;
+        QTest::newRow("IPv6, bad port") << "[::1]:0"
+                                        << "::1" << 110;
     }
     void serverAndPort() {
         QFETCH(QString, text);
@@ -156,6 +162,25 @@ private slots:
         QCOMPARE(problem.left(problemStart.size()), problemStart);
     }
 
+    void ipv6ServerRoundTripsThroughTheSettings_data() {
+        QTest::addColumn<QString>("serverField");
+        QTest::addColumn<QString>("storedPort");
+        QTest::newRow("port 995") << "[::1]:995"
+                                  << "995";
+        QTest::newRow("port 110") << " [fe80::1] "
+                                  << "110";
+    }
+    void ipv6ServerRoundTripsThroughTheSettings() {
+        QFETCH(QString, serverField);
+        QFETCH(QString, storedPort);
+        marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
+        SaveLoginFields(LogOnFromFields({serverField, QStringLiteral("ich"), QString()}));
+        QCOMPARE(marelkon::GetAppSetting(QStringLiteral("PORT"), QString()), storedPort);
+        QCOMPARE(LoadLoginFields().server, serverField.trimmed());
+        QCOMPARE(ParseServerAndPort(LoadLoginFields().server).server,
+                 marelkon::GetAppSetting(QStringLiteral("POP3"), QString()));
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<int>("kind");
@@ -186,8 +211,14 @@ private slots:
         QTest::newRow("two words")
             << QStringList{"pop.x.example", "ich"} << int(Kind::Error) << "" << 110 << "" << tooFew;
         QTest::newRow("server without dot, with port")
-            << QStringList{"localhost:110", "ich", "pw"} << int(Kind::Error) << "" << 110 << ""
+            << QStringList{"postfach:110", "ich", "pw"} << int(Kind::Error) << "" << 110 << ""
             << badServer;
+        QTest::newRow("localhost") << QStringList{"LocalHost:2110", "ich", "pw"} << int(Kind::LogOn)
+                                   << "LocalHost" << 2110 << "ich"
+                                   << "pw";
+        QTest::newRow("IPv6 in brackets")
+            << QStringList{"[::1]:995", "ich", "pw"} << int(Kind::LogOn) << "::1" << 995 << "ich"
+            << "pw";
     }
     void commandLine() {
         QFETCH(QStringList, words);

@@ -3,6 +3,7 @@
 // preview is for.
 #include "HeaderFields.h"
 #include "MessageList.h"
+#include "marelkon/Windows1252.h"
 
 #include <QItemSelectionModel>
 #include <QTest>
@@ -10,6 +11,11 @@
 using namespace kontoblick;
 
 namespace {
+
+// Wire text of UTF-8 octets: one character per octet, as the engine gets it.
+QString Wire(const char* utf8) {
+    return marelkon::FromWindows1252(QByteArray(utf8));
+}
 
 // A list of `sizes.size()` messages with these sizes and senders.
 void Fill(MessageList& list, const QList<int>& sizes, const QStringList& senders = {}) {
@@ -65,11 +71,12 @@ private slots:
         QCOMPARE(list.Text(1, ListColumn::kNumber), QStringLiteral("26"));
         QCOMPARE(list.Text(1, ListColumn::kNumberKey), QStringLiteral("0000001A"));
         QCOMPARE(list.Text(1, ListColumn::kSize), QStringLiteral("300"));
-        QCOMPARE(list.Text(1, ListColumn::kSizeKey), QStringLiteral("0000012C"));
+        QCOMPARE(list.Text(1, ListColumn::kSizeKey), QStringLiteral("000000000000012C"));
         QCOMPARE(list.Text(1, ListColumn::kFrom), QString());
         QCOMPARE(list.Text(1, ListColumn::kUnused), QString());
         QCOMPARE(SortKeyText(0x123456789LL), QStringLiteral("7FFFFFFF"));
-        QCOMPARE(list.columnCount(), 9);
+        // The sort keys are no model columns: views never show them.
+        QCOMPARE(list.columnCount(), 6);
         QCOMPARE(list.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Größe:"));
         // The number is read back for preview and deletion: not editable.
@@ -89,7 +96,6 @@ private slots:
             << QStringList{"SUBJECT: Gruß aus Köln"} << 4 << "Gruß aus Köln";
         QTest::newRow("subject without blank after colon")
             << QStringList{"Subject:Hallo"} << 4 << "";
-        QTest::newRow("subject with tab after colon") << QStringList{"Subject:\tHallo"} << 4 << "";
         QTest::newRow("blanks trimmed") << QStringList{"Subject:    Hallo   "} << 4 << "Hallo";
         QTest::newRow("display name and address")
             << QStringList{"From: \"Erika Muster\" <erika@x.example>"} << 2 << "erika@x.example";
@@ -100,12 +106,85 @@ private slots:
         QTest::newRow("two date lines")
             << QStringList{"Date: Mon, 1 Jan 2024", "Date: Tue, 2 Jan 2024"} << 5
             << "Tue, 2 Jan 2024";
-        QTest::newRow("folded line not joined")
-            << QStringList{"Subject: Erste Zeile", " und die zweite"} << 4 << "Erste Zeile";
         QTest::newRow("name ending in To") << QStringList{"Reply-To: r@x.example"} << 3 << "";
-        QTest::newRow("encoded word stays") << QStringList{"Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?="}
-                                            << 4 << "=?utf-8?q?Gr=C3=BC=C3=9Fe?=";
         QTest::newRow("status and end lines ignored") << QStringList{"+OK", "", "."} << 4 << "";
+        // Real-world headers: as the sender wrote them.
+        QTest::newRow("B word, UTF-8")
+            << QStringList{"Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?="} << 4
+            << QStringLiteral("Grüße aus Köln");
+        QTest::newRow("Q word, ISO-8859-1, lower case")
+            << QStringList{"subject: =?iso-8859-1?q?Gr=FC=DFe_aus_K=F6ln?="} << 4
+            << QStringLiteral("Grüße aus Köln");
+        QTest::newRow("Q word, ISO-8859-15 euro sign")
+            << QStringList{"Subject: Preis: 5 =?ISO-8859-15?Q?=A4?="} << 4
+            << QStringLiteral("Preis: 5 €");
+        QTest::newRow("Windows-1252 in a B word")
+            << QStringList{"Subject: =?windows-1252?B?k0FuZ2Vib3SUIDEwMIA=?="} << 4
+            << QStringLiteral("“Angebot” 100€");
+        QTest::newRow("KOI8-R") << QStringList{"Subject: =?koi8-r?B?8NLJ18XU?="} << 4
+                                << QStringLiteral("Привет");
+        QTest::newRow("Shift_JIS")
+            << QStringList{"Subject: =?Shift_JIS?B?k/qWe4zq?="} << 4 << QStringLiteral("日本語");
+        QTest::newRow("ISO-2022-JP, two words")
+            << QStringList{"Subject: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?=",
+                           " =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="}
+            << 4 << QStringLiteral("日本語テスト");
+        QTest::newRow("character split across two words")
+            << QStringList{"Subject: =?UTF-8?B?R3LD?= =?UTF-8?B?vMOfZQ==?="} << 4
+            << QStringLiteral("Grüße");
+        QTest::newRow("adjacent words joined, folded with a tab")
+            << QStringList{"Subject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=", "\t=?utf-8?q?_aus_K=C3=B6ln?="}
+            << 4 << QStringLiteral("Grüße aus Köln");
+        QTest::newRow("words of two charsets joined")
+            << QStringList{"Subject: =?iso-8859-1?q?K=F6ln?= =?utf-8?q?_=E2=82=AC?="} << 4
+            << QStringLiteral("Köln €");
+        QTest::newRow("plain text between words kept")
+            << QStringList{"Subject: Re: =?utf-8?q?Gr=C3=BC=C3=9Fe?= und =?utf-8?q?K=C3=B6ln?="}
+            << 4 << QStringLiteral("Re: Grüße und Köln");
+        QTest::newRow("folded plain line") << QStringList{"Subject: Erste Zeile", " und die zweite"}
+                                           << 4 << QStringLiteral("Erste Zeile und die zweite");
+        QTest::newRow("tab after the colon")
+            << QStringList{"Subject:\tHallo"} << 4 << QStringLiteral("Hallo");
+        QTest::newRow("value on the continuation line")
+            << QStringList{"Subject:", " Hallo"} << 4 << QStringLiteral("Hallo");
+        QTest::newRow("raw UTF-8") << QStringList{Wire("Subject: Grüße aus Köln")} << 4
+                                   << QStringLiteral("Grüße aus Köln");
+        QTest::newRow("raw Windows-1252")
+            << QStringList{marelkon::FromWindows1252("Subject: Gr\xFC\xDF"
+                                                     "e \x80 \x84Zitat\x93")}
+            << 4 << QStringLiteral("Grüße € „Zitat“");
+        QTest::newRow("unknown charset stays")
+            << QStringList{"Subject: =?x-unbekannt?q?Gr=FC=DFe?="} << 4
+            << QStringLiteral("=?x-unbekannt?q?Gr=FC=DFe?=");
+        QTest::newRow("broken B word stays") << QStringList{"Subject: =?utf-8?B?R3L!DvMOf?= ok"}
+                                             << 4 << QStringLiteral("=?utf-8?B?R3L!DvMOf?= ok");
+        QTest::newRow("broken Q escape stays") << QStringList{"Subject: =?utf-8?Q?100=ZZ?="} << 4
+                                               << QStringLiteral("=?utf-8?Q?100=ZZ?=");
+        QTest::newRow("unknown encoding letter stays")
+            << QStringList{"Subject: =?utf-8?X?abc?="} << 4 << QStringLiteral("=?utf-8?X?abc?=");
+        QTest::newRow("unfinished word stays") << QStringList{"Subject: =?utf-8?q?Gr=C3=BC"} << 4
+                                               << QStringLiteral("=?utf-8?q?Gr=C3=BC");
+        QTest::newRow("B word without padding")
+            << QStringList{"Subject: =?utf-8?b?S8O2bG4?="} << 4 << QStringLiteral("Köln");
+        QTest::newRow("RFC 2231 language")
+            << QStringList{"Subject: =?utf-8*de?q?K=C3=B6ln?="} << 4 << QStringLiteral("Köln");
+        QTest::newRow("NUL and other controls")
+            << QStringList{QStringLiteral("Subject: A") + QChar(0) + u'B' + QChar(0x1B) + u'C' +
+                           QChar(0x7F)}
+            << 4 << QStringLiteral("A\uFFFDB\uFFFDC\uFFFD");
+        QTest::newRow("NUL inside an encoded word")
+            << QStringList{"Subject: =?utf-8?q?a=00b?="} << 4 << QStringLiteral("a\uFFFDb");
+        QTest::newRow("encoded display name, bare address")
+            << QStringList{"From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?= <jm@x.example>"} << 2
+            << QStringLiteral("jm@x.example");
+        QTest::newRow("encoded display name alone")
+            << QStringList{"From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?="} << 2
+            << QStringLiteral("Jürgen Müller");
+        QTest::newRow("recipient folded before the address")
+            << QStringList{"To: \"Erika Muster\"", "\t<erika@x.example>"} << 3
+            << QStringLiteral("erika@x.example");
+        QTest::newRow("continuation after the head is no header")
+            << QStringList{"+OK", "Subject: Kopf", "", " Text"} << 4 << QStringLiteral("Kopf");
     }
     void headerRules() {
         QFETCH(QStringList, lines);

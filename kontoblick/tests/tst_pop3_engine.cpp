@@ -494,10 +494,6 @@ private slots:
             << true << line.repeated(256 * 1024 / line.size()) << 33
             << "Die Antwort des Servers ist größer als 8 MB. Die Verbindung wird daher "
                "abgebrochen.";
-        QTest::newRow("head line without end")
-            << true << QString(256 * 1024, u'x') << 1
-            << "Der Server hat eine Zeile mit mehr als 65536 Zeichen geschickt. Die Verbindung "
-               "wird daher abgebrochen.";
         QTest::newRow("status line without end")
             << false << QString(256 * 1024, u'+') << 1
             << "Der Server hat eine Zeile mit mehr als 512 Zeichen geschickt. Die Verbindung "
@@ -534,7 +530,8 @@ private slots:
         QTest::newRow("status line of 512") << true << 512 << true;
         QTest::newRow("status line of 513") << true << 513 << false;
         QTest::newRow("head line of 65536") << false << 65536 << true;
-        QTest::newRow("head line of 65537") << false << 65537 << false;
+        // Longer lines of mail text are cut, see overlongLinesAreCut.
+        QTest::newRow("head line of 65537") << false << 65537 << true;
     }
     void replyLineLimits() {
         QFETCH(bool, statusLine);
@@ -558,6 +555,82 @@ private slots:
         QCOMPARE(s.socket.Commands().last(), accepted ? next : before);
         QCOMPARE(s.dialogs.messages.isEmpty(), accepted);
         QCOMPARE(s.socket.open, accepted);
+    }
+
+    // A one-line HTML newsletter of 98 KB: the line is cut with a note, the
+    // session goes on, and a line without end costs no more than the limit.
+    void overlongLinesAreCut() {
+        Session s;
+        s.ReadMailbox(2);
+        s.engine.RequestPreview(2);
+        const QString head = QStringLiteral("+OK\r\nSubject: Newsletter\r\n\r\n");
+        const QString line =
+            QStringLiteral("<html>") + QString(98 * 1024, u'x') + QStringLiteral("</html>\r\n");
+        s.Feed(head + line.left(1000));
+        for (qsizetype at = 1000; at < line.size(); at += 4096) {
+            s.Feed(line.mid(at, 4096));
+        }
+        s.Feed(QStringLiteral("Zeile 2\r\n.\r\n"));
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QCOMPARE(s.host.previews.size(), 1);
+        QCOMPARE(s.host.previews[0].text, head + line.left(ReplyLineLimit::kMaxDataLine) +
+                                              ReplyLineLimit::CutNote(line.size() - 2) +
+                                              QStringLiteral("\r\nZeile 2\r\n.\r\n"));
+        QVERIFY(s.socket.open);
+        s.engine.RequestPreview(1);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 200"));
+
+        s.Feed(QStringLiteral("+OK\r\n"));
+        for (int piece = 0; piece < 64; ++piece) {
+            s.Feed(QString(256 * 1024, u'y'));
+        }
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.engine.ReplyBuffer().size() <= ReplyLineLimit::kMaxDataLine + 8);
+    }
+
+    // A server that drips a byte every five seconds never trips the
+    // silence rule; the reply still has to be complete within ten minutes.
+    void drippingReplyEndsAfterTenMinutes() {
+        Session s;
+        s.LogOn();
+        s.Feed(QStringLiteral("+OK 1 10\r\n"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        for (int second = 1; second < ReplyDeadline::kSeconds; ++second) {
+            s.engine.Tick();
+            if (second % 5 == 0) {
+                s.Feed(QStringLiteral("x"));
+            }
+        }
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.socket.open);
+        s.engine.Tick();
+        QCOMPARE(s.LastMessages(),
+                 QStringList{"Der Server hat seine Antwort nach 10 Minuten noch nicht "
+                             "vollständig geschickt. Die Verbindung wird daher abgebrochen."});
+        QVERIFY(!s.socket.open);
+        QVERIFY(!s.host.tickRunning);
+    }
+
+    // Each reply has its own ten minutes.
+    void repliesInTimeAreNotBounded() {
+        Session s;
+        s.ReadMailbox(3);
+        s.engine.RequestPreview(1);
+        for (int second = 0; second < ReplyDeadline::kSeconds - 10; ++second) {
+            s.engine.Tick();
+            if (second % 60 == 0) {
+                s.Feed(second == 0 ? QStringLiteral("+OK\r\n") : QStringLiteral("x"));
+            }
+        }
+        s.Feed(QStringLiteral("\r\n.\r\n"));
+        QCOMPARE(s.host.previews.size(), 1);
+        s.engine.RequestPreview(2);
+        for (int second = 0; second < 60; ++second) {
+            s.engine.Tick();
+            s.Feed(second == 0 ? QStringLiteral("+OK\r\n") : QStringLiteral("y"));
+        }
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.socket.open);
     }
 
     void unsafeInputIsRefused_data() {

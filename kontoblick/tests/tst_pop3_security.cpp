@@ -16,6 +16,9 @@
 #include "marelkon/testing/FakeNetState.h"
 #include "marelkon/testing/TestSandbox.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace kontoblick;
@@ -178,6 +181,34 @@ private slots:
         QCOMPARE(s.host.logOnEnabled, !logsOn);
         // The consent is for this server only.
         QVERIFY(!IsPlainTextAllowed(kServer, 3125));
+    }
+
+    // Command-line mode stores nothing: the answers hold for this run only.
+    void decisionsOfACommandLineRunAreNotSaved() {
+        Session s;
+        s.engine.SetSaveDecisions(false);
+        s.dialogs.QueueAnswer(kYes);
+        s.Start();
+        s.Feed(QStringLiteral("+OK ready\r\n"));
+        s.Feed(QStringLiteral("+OK\r\nUSER\r\n.\r\n"));
+        QVERIFY(s.SentLogOn());
+        s.engine.AbortSession(QString());
+        s.Start(); // the same run: not asked again
+        s.Feed(QStringLiteral("+OK ready\r\n"));
+        s.Feed(QStringLiteral("+OK\r\nUSER\r\n.\r\n"));
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
+
+        s.dialogs.QueueAnswer(kYes);
+        s.UpToTheHandshake();
+        s.engine.HandleCertificateProblem(Failing(kFingerprint));
+        QCOMPARE(s.socket.certificateContinues, 1);
+        QVERIFY(s.host.log.contains(
+            QStringLiteral("Zertifikat von Ihnen für diesen Programmlauf angenommen")));
+        QVERIFY(!IsPlainTextAllowed(kServer, 110));
+        QCOMPARE(AcceptedFingerprint(kServer, 110), QString());
+        QVERIFY(
+            !QFile::exists(s.sandbox.Settings().FilePath(KontoblickIdentity().settingsSection)));
     }
 
     void stlsNeverFallsBack_data() {
@@ -359,6 +390,54 @@ private slots:
         s.Feed(QStringLiteral("+OK ready\r\n"));
         QCOMPARE(s.socket.Commands(), implicitTls ? QStringList{} : QStringList{"CAPA"});
         QCOMPARE(s.socket.open, !implicitTls);
+    }
+
+    // The settings file as a user edits it: no quotes around the list.
+    void handWrittenPortLists_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("problem"); // the entry named, or empty
+        QTest::newRow("commas") << "POP3S_PORTS=2995,3995"
+                                << "";
+        QTest::newRow("commas and blanks") << "POP3S_PORTS=2995, 3995"
+                                           << "";
+        // Unquoted, a semicolon starts a comment in the settings file.
+        QTest::newRow("semicolon, quoted") << "POP3S_PORTS=\"2995;3995\""
+                                           << "";
+        QTest::newRow("blanks") << "POP3S_PORTS=2995 3995"
+                                << "";
+        QTest::newRow("quoted") << "POP3S_PORTS=\"2995 , 3995\""
+                                << "";
+        QTest::newRow("a word") << "POP3S_PORTS=2995,pop3s"
+                                << "pop3s";
+        QTest::newRow("digits and letters") << "POP3S_PORTS=3995x"
+                                            << "3995x";
+        QTest::newRow("beyond 65535") << "POP3S_PORTS=70000"
+                                      << "70000";
+        QTest::newRow("port 0") << "POP3S_PORTS=0"
+                                << "0";
+    }
+    void handWrittenPortLists() {
+        QFETCH(QString, line);
+        QFETCH(QString, problem);
+        Session s;
+        {
+            QFile file(s.sandbox.Settings().FilePath(KontoblickIdentity().settingsSection));
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n" + line.toUtf8() + "\n");
+        }
+        s.Start(3995);
+        if (problem.isEmpty()) {
+            QVERIFY(s.dialogs.messages.isEmpty());
+            QVERIFY(s.socket.connects[0].implicitTls);
+            return;
+        }
+        QVERIFY(s.socket.connects.isEmpty());
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QVERIFY(s.dialogs.messages[0].text.startsWith(
+            QStringLiteral("Die Einstellung „POP3S_PORTS“ enthält „%1“, das ist keine "
+                           "Portnummer.")
+                .arg(problem)));
     }
 
     void serverKeys_data() {

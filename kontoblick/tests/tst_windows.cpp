@@ -19,6 +19,7 @@
 #include "marelkon/testing/FakeShell.h"
 #include "marelkon/testing/TestSandbox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -26,8 +27,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
@@ -120,11 +124,92 @@ private slots:
         QVERIFY(!window.Button(1)->isEnabled());
 
         const QHeaderView* header = window.ListView()->header();
-        QCOMPARE(header->sectionSize(0), 40);
-        QCOMPARE(header->sectionSize(3), 200);
-        QVERIFY(window.ListView()->isColumnHidden(6));
-        QVERIFY(window.ListView()->isColumnHidden(8));
-        QVERIFY(!window.ListView()->isColumnHidden(5));
+        // 600, 1440, 1440, 3000, 1440 and 800 twips: the text columns give
+        // up what the others need beyond their design.
+        QVERIFY(std::abs(header->length() - 581) <= 2);
+        QVERIFY(header->sectionSize(3) > header->sectionSize(1));
+        QCOMPARE(header->count(), 6); // the sort keys are no columns
+    }
+
+    // "Nr.:", "Erhalten" and "Größe:" fit their content once the list is
+    // complete: header text with sort arrow, widest cell, check box.
+    void contentColumnsFit() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MessageList& list = window.List();
+        for (int n = 9; n <= 12; ++n) {
+            list.AddMessageRow(n * 1000, qint64{n} * 1'000'000);
+            list.ApplyHeaderLines({QStringLiteral("Date: Wed, 27 Nov 2024 23:59:59 +0100 (CET)")},
+                                  n - 8);
+        }
+        window.ListCompleted();
+        MessageListView* view = window.ListView();
+        QHeaderView* header = view->header();
+        header->setSortIndicatorShown(true);
+        for (const int section : {0, 4, 5}) {
+            QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                     qPrintable(QString::number(section)));
+            for (int row = 0; row < list.RowCount(); ++row) {
+                const QModelIndex index = list.index(row, section);
+                QVERIFY(header->sectionSize(section) >= view->sizeHintForIndex(index).width());
+            }
+        }
+        QVERIFY(header->sectionSize(4) > 96);
+        // Nothing hides behind the edge: at the designed size the list is as
+        // wide as designed, and a larger window gives the text columns more.
+        QVERIFY(std::abs(header->length() - 581) <= 2);
+        const int subject = header->sectionSize(3);
+        window.resize(1200, 800);
+        QTRY_COMPARE(header->sectionSize(3), subject + qRound((1200 - 625) / 3.0));
+        QVERIFY(header->length() <= view->viewport()->width());
+    }
+
+    void keyboardAndScreenReaders() {
+        Fakes fakes;
+        MainWindow window;
+        window.Load({});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+        MessageListView* view = window.ListView();
+        QCOMPARE(QAccessible::queryAccessibleInterface(view)->tableInterface()->columnCount(), 6);
+
+        for (int n = 1; n <= 3; ++n) {
+            window.List().AddMessageRow(n, 10);
+        }
+        view->setFocus();
+        view->selectionModel()->select(window.List().index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(window.List().IsMarked(2) && !window.List().IsMarked(1));
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(!window.List().AnyMarked());
+
+        // Delete does what the delete button does, and nothing while it is off.
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(fakes.dialogs.messages.isEmpty());
+        window.SetDeleteEnabled(true);
+        window.Button(1)->click();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(fakes.dialogs.messages.size(), 2);
+        QCOMPARE(fakes.dialogs.messages[1].text, fakes.dialogs.messages[0].text);
+
+        window.ShowSecurity(ConnectionSecurity::Encrypted,
+                            QStringLiteral("Verschlüsselt (TLSv1.3)"),
+                            QStringLiteral("Einzelheiten"));
+        const auto* security = window.findChild<QLabel*>(QStringLiteral("SecurityPanel"));
+        QVERIFY(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(security))
+                    ->text(QAccessible::Name)
+                    .contains(QStringLiteral("Verschlüsselt (TLSv1.3)")));
+
+        window.ShowPreview(QStringLiteral("Vorschau"), QStringLiteral("Text\r\n"));
+        QVERIFY(window.Preview()->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.Preview())->role(),
+                 QAccessible::Dialog);
+        QVERIFY(!window.Preview()->isModal());
     }
 
     void busyGuardBeforeTheFirstLogOn() {
@@ -201,7 +286,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("two words") << QStringList{"pop.x.example", "ich"}
                                    << "Es wurden nicht genügend Parameter angegeben.";
-        QTest::newRow("no dot") << QStringList{"localhost:110", "ich", "pw"}
+        QTest::newRow("no dot") << QStringList{"postfach:110", "ich", "pw"}
                                 << "Der Name des POP3-Servers scheint nicht korrekt zu sein.";
     }
     void commandLineErrors() {
@@ -219,6 +304,21 @@ private slots:
                  QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
         QVERIFY(!window.HasExited());
         QVERIFY(!window.CommandLineMode());
+    }
+
+    void commandLineTakesAnIpv6Literal() {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHostIPv6, 0)) {
+            QSKIP("no IPv6 loopback on this machine");
+        }
+        Fakes fakes;
+        MainWindow window;
+        window.Load({QStringLiteral("[::1]:%1").arg(server.serverPort()), QStringLiteral("ich"),
+                     QStringLiteral("pw")});
+        QVERIFY(window.CommandLineMode());
+        QVERIFY(server.waitForNewConnection(kWaitMs));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kontoblick - ::1 für ICH"));
+        QVERIFY(fakes.dialogs.messages.isEmpty());
     }
 
     void hangUpEndsTheProgram() {

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CommandLine.h"
+#include "ContentColumnWidths.h"
 #include "LoginDialog.h"
 #include "MainWindowDesign.h"
 #include "MessageListView.h"
@@ -21,6 +22,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -31,7 +33,7 @@ namespace kontoblick {
 using marelkon::PlaceAtTwips;
 
 MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , engine_(*this, socket_, list_)
     , tick_(new QTimer(this))
     , clock_(new QTimer(this)) {
@@ -66,24 +68,28 @@ QPushButton* MainWindow::AddButton(int index, const QString& caption, QWidget* c
 void MainWindow::BuildControls() {
     resize(marelkon::TwipsToPixels(design::kMainWidth, design::kMainHeight));
     setMinimumSize(size());
+    // The controls keep their designed places inside the client area.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
 
-    frame2_ = new QGroupBox(QStringLiteral("Nachrichtenübersicht"), this);
+    frame2_ = new QGroupBox(QStringLiteral("Nachrichtenübersicht"), client);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     PlaceAtTwips(frame2_, design::kFrame2);
     listView_ = new MessageListView(frame2_);
     listView_->setModel(&list_);
     PlaceAtTwips(listView_, design::kList);
-    for (int column = 0; column < static_cast<int>(std::size(design::kColumnWidths)); ++column) {
-        listView_->setColumnWidth(column, marelkon::TwipsToPixelsX(design::kColumnWidths[column]));
-    }
-    for (int hidden = ListColumn::kUnused; hidden <= ListColumn::kSizeKey; ++hidden) {
-        listView_->setColumnHidden(hidden - 1, true);
-    }
+    FitColumns();
     connect(listView_, &MessageListView::columnClicked, this, &MainWindow::ColumnClicked);
     connect(listView_, &MessageListView::doubleClickedAnywhere, this,
             &MainWindow::ListDoubleClicked);
-    connect(listView_, &MessageListView::enterPressed, this,
+    connect(listView_, &MessageListView::toggleMarksPressed, this,
             [this] { list_.ToggleMarks(*listView_->selectionModel()); });
+    connect(listView_, &MessageListView::deletePressed, this, [this] {
+        if (buttons_[1]->isEnabled()) {
+            ConfirmAndDelete();
+        }
+    });
 
     frame4_ = new QWidget(frame2_);
     frame4_->setObjectName(QStringLiteral("Frame4"));
@@ -95,13 +101,13 @@ void MainWindow::BuildControls() {
             ->setFont(small);
     }
 
-    frame3_ = new QGroupBox(QStringLiteral("Kommunikationsprotokoll"), this);
+    frame3_ = new QGroupBox(QStringLiteral("Kommunikationsprotokoll"), client);
     frame3_->setObjectName(QStringLiteral("Frame3"));
     PlaceAtTwips(frame3_, design::kFrame3);
     log_ = new ProtocolLogView(frame3_);
     PlaceAtTwips(log_, design::kLog);
 
-    frame6_ = new QWidget(this);
+    frame6_ = new QWidget(client);
     frame6_->setObjectName(QStringLiteral("Frame6"));
     PlaceAtTwips(frame6_, design::kFrame6);
     tickBar_ = new QProgressBar(frame6_);
@@ -114,7 +120,7 @@ void MainWindow::BuildControls() {
         new marelkon::MakerBanner(marelkon::MakerBanner::Orientation::Horizontal, frame6_);
     PlaceAtTwips(banner, design::kImage1);
 
-    frame5_ = new QWidget(this);
+    frame5_ = new QWidget(client);
     frame5_->setObjectName(QStringLiteral("Frame5"));
     PlaceAtTwips(frame5_, design::kFrame5);
     for (const design::ButtonDesign& button : design::kMainButtons) {
@@ -139,10 +145,13 @@ void MainWindow::BuildControls() {
     statusBar_->addPermanentWidget(securityPanel_);
     statusBar_->addPermanentWidget(statusTime_);
     statusBar_->addPermanentWidget(statusDate_);
-    PlaceStatusBar();
+    statusBar_->setFixedHeight(marelkon::TwipsToPixelsY(design::kStatusBar.height));
+    setStatusBar(statusBar_);
+    // Everything in its place before the layout is recorded and shown.
+    layout()->activate();
 
     // Image2, hidden while the window loads.
-    QWidget* secondBanner = marelkon::CreateSecondBanner(this);
+    QWidget* secondBanner = marelkon::CreateSecondBanner(client);
     PlaceAtTwips(secondBanner, design::kImage1);
 
     surface_ = std::make_unique<WidgetLayoutSurface>(
@@ -189,6 +198,7 @@ void MainWindow::RunCommandLine(const QStringList& arguments) {
         engine_.SetLogOn(request.logOn.server, request.logOn.port, request.logOn.mailbox,
                          request.logOn.password);
         commandLineMode_ = true;
+        engine_.SetSaveDecisions(false);
         engine_.StartSession();
         return;
     }
@@ -232,6 +242,7 @@ void MainWindow::ShowLogOnDialog() {
     }
     const LogOnData& entered = dialog.Data();
     engine_.SetLogOn(entered.server, entered.port, entered.mailbox, entered.password);
+    engine_.SetSaveDecisions(true);
     engine_.StartSession();
 }
 
@@ -299,6 +310,8 @@ void MainWindow::SetStatusText(const QString& text) {
 void MainWindow::ShowSecurity(ConnectionSecurity security, const QString& text,
                               const QString& details) {
     securityPanel_->setText(text);
+    // A label's text is not its accessible name once a name is set.
+    securityPanel_->setAccessibleName(QStringLiteral("Sicherheit der Verbindung: ") + text);
     securityPanel_->setToolTip(details);
     securityPanel_->setAccessibleDescription(details);
     // Plain text is the exception the user agreed to; it stays in sight.
@@ -314,6 +327,27 @@ void MainWindow::AppendLogText(const QString& text, LogColour colour) {
 
 void MainWindow::ReplaceLogStart(const QString& removed, const QString& notice) {
     log_->ReplaceStart(removed, notice);
+}
+
+void MainWindow::ListCompleted() {
+    FitColumns();
+}
+
+void MainWindow::FitColumns() {
+    ColumnWidths designed{};
+    for (size_t column = 0; column < designed.size(); ++column) {
+        designed[column] = marelkon::TwipsToPixelsX(design::kColumnWidths[column]);
+    }
+    const ColumnWidths widths = FitContentColumns(*listView_, designed);
+    for (const auto& [control, section] :
+         {std::pair{LayoutControl::Column2, 1}, std::pair{LayoutControl::Column3, 2},
+          std::pair{LayoutControl::Column4, 3}}) {
+        listView_->setColumnWidth(section, widths[static_cast<size_t>(section)]);
+        layout_.SetStoredWidth(control, widths[static_cast<size_t>(section)]);
+    }
+    if (layout_.HasRecord() && !isMinimized()) {
+        layout_.LayoutMainWindow(*surface_, ProportionalLayout::kApply);
+    }
 }
 
 void MainWindow::SetTickRunning(bool running) {
@@ -334,14 +368,8 @@ void MainWindow::UpdateClock() {
     statusDate_->setText(now.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
-void MainWindow::PlaceStatusBar() {
-    const int height = marelkon::TwipsToPixelsY(design::kStatusBar.height);
-    statusBar_->setGeometry(0, this->height() - height, width(), height);
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    PlaceStatusBar();
+    QMainWindow::resizeEvent(event);
     if (!isMinimized() && layout_.HasRecord()) {
         layout_.LayoutMainWindow(*surface_, ProportionalLayout::kApply);
     }

@@ -1,5 +1,6 @@
-// Kontoblick's main window (Form1): message list, protocol log, buttons,
-// time-out bar and status bar (status text, the connection's security, time
+// Kontoblick's main window (Form1), a QMainWindow so that screen readers
+// announce it as a window: message list, protocol log, buttons, time-out bar
+// and status bar (status text, the connection's security, time
 // and date). It hosts the POP3 engine (SessionHost), owns
 // the socket, the list and the one-second tick, and forwards the user's
 // events to the engine and the list. Widgets only: behaviour lives in the
@@ -14,9 +15,9 @@
 #include "TcpPop3Socket.h"
 #include "marelkon/Twips.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 #include <map>
 #include <memory>
@@ -34,7 +35,7 @@ class MessageListView;
 class ProtocolLogView;
 class WidgetLayoutSurface;
 
-class MainWindow final : public QWidget, public SessionHost {
+class MainWindow final : public QMainWindow, public SessionHost {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -64,6 +65,7 @@ public:
                       const QString& details) override;
     void AppendLogText(const QString& text, LogColour colour) override;
     void ReplaceLogStart(const QString& removed, const QString& notice) override;
+    void ListCompleted() override;
     void SetTickRunning(bool running) override;
     void SetTimeoutProgress(int seconds) override;
 
@@ -84,7 +86,7 @@ private:
     void ReportCommandLineError(const QString& text);
     void Unload();
     void UpdateClock();
-    void PlaceStatusBar();
+    void FitColumns();
 
     MessageList list_;
     TcpPop3Socket socket_;

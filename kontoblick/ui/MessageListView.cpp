@@ -26,8 +26,15 @@ MessageListView::MessageListView(QWidget* parent)
 }
 
 void MessageListView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit enterPressed();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        (event->key() == Qt::Key_Space && plain)) {
+        emit toggleMarksPressed();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && plain) {
+        emit deletePressed();
         event->accept();
         return;
     }

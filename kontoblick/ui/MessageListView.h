@@ -1,7 +1,7 @@
 // The message list view (LV): report view with a check box per row,
-// several rows selectable, nine columns of which 7 to 9 are hidden. Header
-// clicks, double-clicks (also on the empty area) and the Enter key go to the
-// window; the view does not sort by itself.
+// several rows selectable, the six columns of the list. Header
+// clicks, double-clicks (also on the empty area), Enter and Space (toggle
+// the marks) and Delete go to the window; the view does not sort by itself.
 #pragma once
 
 #include <QTreeView>
@@ -16,7 +16,8 @@ public:
 signals:
     void columnClicked(int column); // 1-based
     void doubleClickedAnywhere();
-    void enterPressed();
+    void toggleMarksPressed();
+    void deletePressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

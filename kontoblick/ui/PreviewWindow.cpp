@@ -12,9 +12,10 @@
 namespace kontoblick {
 
 PreviewWindow::PreviewWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , body_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("BodyForm"));
+    setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(marelkon::TwipsToPixels(design::kPreviewWidth, design::kPreviewHeight));
 

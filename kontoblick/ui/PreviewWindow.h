@@ -1,15 +1,16 @@
 // The preview window (BodyForm): head and first lines of one message in a
-// read-only text box, an "&OK" button that closes it. Not modal; a new
-// preview replaces caption and text.
+// read-only text box, an "&OK" button that closes it. A dialog, so that
+// screen readers announce it as one, but not modal; a new preview replaces
+// caption and text.
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QPlainTextEdit;
 
 namespace kontoblick {
 
-class PreviewWindow final : public QWidget {
+class PreviewWindow final : public QDialog {
     Q_OBJECT
 public:
     explicit PreviewWindow(QWidget* parent = nullptr);
