@@ -92,43 +92,36 @@ install_packages() {
     done | sort -u >"$work/owned-files"
 }
 
-# The program, started as its menu entry starts it, asks for its help; the
-# recording xdg-open says what it opened.
+# The program, started as its menu entry starts it, asks for its help through
+# the help probe, which reports the page it opened.
 program_finds_help() {
     local program="$1"
     local home="$work/home-$program"
-    mkdir -p "$home/bin" "$home/runtime"
+    mkdir -p "$home/runtime"
     chmod 700 "$home/runtime"
-    cat >"$home/bin/xdg-open" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$*" >"$home/opened"
-SCRIPT
-    chmod +x "$home/bin/xdg-open"
-    local command
+    local command expected="help-probe: opened file:///usr/lib/marelkon/$program/hilfe/index.htm"
     command=$(sed -n 's/^Exec=//p' "/usr/share/applications/$program.desktop")
     # shellcheck disable=SC2086 # the Exec line is one command and its words
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
         XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
         MARELKON_SETTINGS_DIR="$home/settings" MARELKON_REGISTRY_DIR="$home/registry" \
         MARELKON_AUTOSTART_DIR="$home/autostart" TARNPOST_SERVICE_URL="$TARNPOST_SERVICE_URL_LOCAL" \
-        PATH="$home/bin:$PATH" QT_QPA_PLATFORM=offscreen \
-        QT_PLUGIN_PATH="$REPO_ROOT/build/release/help-probe" QT_QPA_GENERIC_PLUGINS=marelkonhelpprobe \
-        timeout 30 $command >"$home/log" 2>&1 &
+        QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$REPO_ROOT/build/release/help-probe" \
+        QT_QPA_GENERIC_PLUGINS=marelkonhelpprobe timeout 30 $command >"$home/log" 2>&1 &
     local pid=$!
     for _ in $(seq 1 100); do
-        [ -s "$home/opened" ] && break
+        grep -qs "^help-probe: \(opened\|message\)" "$home/log" && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    local expected="file:///usr/lib/marelkon/$program/hilfe/index.htm"
-    if [ "$(cat "$home/opened" 2>/dev/null)" != "$expected" ]; then
-        echo "$program did not open $expected; it opened: $(cat "$home/opened" 2>/dev/null)" >&2
+    if ! grep -qxF "$expected" "$home/log"; then
+        echo "$program did not open its help page:" >&2
         cat "$home/log" >&2
         return 1
     fi
-    echo "$program opened its help: $expected"
+    echo "$program opened /usr/lib/marelkon/$program/hilfe/index.htm"
 }
 
 # The service, started from its unit's command line with a state folder of

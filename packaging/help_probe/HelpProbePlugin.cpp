@@ -1,12 +1,13 @@
 // A Qt input plugin for the package test, loaded into an installed program
 // with QT_PLUGIN_PATH=<dir> QT_QPA_GENERIC_PLUGINS=marelkonhelpprobe. Once the
 // program's windows exist, it asks for the help as a user would: it presses
-// the button "&Hilfe" or chooses the tab "Hilfe". Whether the program found
-// its pages shows in what it hands to xdg-open (the test puts a recording
-// xdg-open first on PATH), or in the message it shows when it found none,
-// which the probe prints.
+// the button "&Hilfe" or chooses the tab "Hilfe". It takes the place of the
+// desktop's handler of local files and prints the page the program opens
+// ("help-probe: opened file:///..."), or the message the program shows when
+// it found none.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGenericPlugin>
 #include <QMessageBox>
 #include <QTabBar>
@@ -24,10 +25,19 @@ QString WithoutMnemonic(QString text) {
 }
 
 class HelpProbe : public QObject {
+    Q_OBJECT
+
 public:
     HelpProbe() {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open");
         connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
         timer_.start(kTickMs);
+    }
+
+public slots:
+    void Open(const QUrl& url) {
+        Report("help-probe: opened " + url.toEncoded());
+        timer_.stop();
     }
 
 private:
@@ -90,7 +100,7 @@ class HelpProbePlugin : public QGenericPlugin {
 public:
     QObject* create(const QString& key, const QString& /*specification*/) override {
         return key.compare(u"marelkonhelpprobe", Qt::CaseInsensitive) == 0 ? new HelpProbe
-                                                                             : nullptr;
+                                                                           : nullptr;
     }
 };
 
