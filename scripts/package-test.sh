@@ -124,6 +124,11 @@ program_finds_help() {
     echo "$program opened /usr/lib/marelkon/$program/hilfe/index.htm"
 }
 
+# Both units load: the service and an instance of the template.
+units_load() {
+    systemd-analyze verify tarnpost-dienst.service tarnpost-dienst@8472.service
+}
+
 # The service, started from its unit's command line with a state folder of
 # its own and a free port, answers Tarnpost's probe.
 service_answers() {
@@ -209,6 +214,7 @@ trap clean_up EXIT
 step "Checking desktop entries and AppStream metadata" check_package_files
 step "Running lintian" run_lintian
 step "Installing the packages with dpkg -i" install_packages
+step "Checking the service's units" units_load
 step "Starting tarnpost-dienst from its unit's command line" service_answers
 for program in "${PROGRAMS[@]}"; do
     step "Starting ${program} offscreen and asking for its help" program_finds_help "$program"
