@@ -57,7 +57,7 @@ endfunction()
 function(marelkon_add_package component)
     cmake_parse_arguments(ARG "" "NAME;VERSION;SECTION;SUMMARY;DESCRIPTION"
                           "DEPENDS;RECOMMENDS;SUGGESTS;CONTROL_EXTRA" ${ARGN})
-    install(FILES "${MARELKON_CMAKE_DIR}/../packaging/copyright"
+    install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright"
             DESTINATION "share/doc/${ARG_NAME}" COMPONENT ${component})
     # A Debian changelog with the one entry of this release, compressed as
     # Debian wants it (gzip -9n: no name, no time stamp).
