@@ -17,6 +17,11 @@ RUN_PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
     ca-certificates
 )
+# What building and checking the Debian packages needs (package.sh and
+# package-test.sh; systemd for checking the service's units).
+PACKAGE_PACKAGES=(
+    dpkg-dev fakeroot lintian appstream desktop-file-utils systemd
+)
 # What the tests and benchmarks need: the real peers and a display for screenshots.
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql python3
