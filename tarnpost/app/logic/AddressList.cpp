@@ -19,7 +19,15 @@ AddressList::AddressList(bool checkBoxes, QObject* parent)
     shown_.setDynamicSortFilter(true);
     ApplySorting();
     connect(&selection_, &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { emit currentRowChanged(IndexOf(current)); });
+            [this](const QModelIndex& current) {
+                // The filter can move the current row without selecting it;
+                // what the page acts on must be the row it highlights.
+                if (current.isValid() && !selection_.isRowSelected(current.row(), QModelIndex())) {
+                    selection_.select(current, QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+                }
+                emit currentRowChanged(IndexOf(current));
+            });
 }
 
 AddressList::~AddressList() = default;

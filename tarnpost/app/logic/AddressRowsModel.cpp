@@ -28,20 +28,12 @@ QVariant AddressRowsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        switch (index.column()) {
-        case kAddressColumn:
-            return row.text;
-        case kDateColumn:
-            return row.dateText;
-        default:
-            return row.purpose;
-        }
     case kSortRole:
         switch (index.column()) {
         case kAddressColumn:
             return row.text;
         case kDateColumn:
-            return row.dateKey;
+            return role == kSortRole ? row.dateKey : row.dateText;
         default:
             return row.purpose;
         }

@@ -171,6 +171,14 @@ private slots:
         // A refill keeps the filter.
         f.lists.FillAddressListView(del, kFourAddresses, f.notDeleted);
         QCOMPARE(del.ShownTexts(), shown);
+        // The row the page acts on is the one it shows as chosen.
+        del.Select(4); // delta
+        del.SetFilter(QStringLiteral("laden"));
+        const QModelIndex current = del.SelectionModel()->currentIndex();
+        QCOMPARE(current.isValid(), del.SelectedIndex() != 0);
+        if (current.isValid()) {
+            QCOMPARE(del.IndexOf(current), del.SelectedIndex());
+        }
     }
 
     void sortColumnIsSharedByBothViews() {

@@ -25,6 +25,7 @@
 #include "tarnpost/app/TrayIcon.h"
 #include "tarnpost/app/WelcomePage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -369,7 +370,29 @@ void MainWindow::ShowAddressMenu() {
     if (!menuReady_) {
         PrepareAddressMenu();
     }
-    popup_.Menu()->popup(QCursor::pos());
+    QMenu* menu = popup_.Menu();
+    connect(menu, &QMenu::aboutToHide, this, &MainWindow::AddressMenuHiding, Qt::UniqueConnection);
+    menuPressPosition_ = QCursor::pos();
+    menuShownAt_.start();
+    menu->popup(menuPressPosition_);
+}
+
+void MainWindow::AddressMenuHiding() {
+    // The second press of a double click on the icon lands outside the menu
+    // the first press opened and closes it: it opens again, once.
+    const bool secondPress = menuShownAt_.isValid() &&
+                             menuShownAt_.elapsed() < QApplication::doubleClickInterval() &&
+                             (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0 &&
+                             (QCursor::pos() - menuPressPosition_).manhattanLength() <=
+                                 QApplication::startDragDistance();
+    menuShownAt_.invalidate();
+    if (secondPress) {
+        QTimer::singleShot(0, this, [this] {
+            if (popup_.Menu() != nullptr && !popup_.Menu()->isVisible()) {
+                popup_.Menu()->popup(menuPressPosition_);
+            }
+        });
+    }
 }
 
 void MainWindow::AddressMenuSourceChanged() {

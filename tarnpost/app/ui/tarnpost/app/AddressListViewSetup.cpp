@@ -3,6 +3,7 @@
 #include "marelkon/TwipsGeometry.h"
 #include "tarnpost/app/AddressList.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeView>
@@ -69,6 +70,12 @@ QLineEdit* NewFilterField(AddressList& list, QWidget* parent) {
         QStringLiteral("Zeigt nur die Adressen, deren Adresse oder Verwendungszweck den Text "
                        "enthält"));
     field->setClearButtonEnabled(true);
+    // The clear button is named by its action.
+    for (QAction* action : field->findChildren<QAction*>()) {
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction")) {
+            action->setText(QStringLiteral("Suchtext löschen"));
+        }
+    }
     field->setText(list.Filter());
     QObject::connect(field, &QLineEdit::textChanged, &list, &AddressList::SetFilter);
     return field;

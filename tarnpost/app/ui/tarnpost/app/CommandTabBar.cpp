@@ -35,6 +35,7 @@ void CommandTabBar::mousePressEvent(QMouseEvent* event) {
     }
     const int index = tabAt(event->position().toPoint());
     event->accept();
+    showFocusFrame_ = false;
     if (index < 0 || !isTabEnabled(index)) {
         return;
     }
@@ -48,6 +49,8 @@ void CommandTabBar::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CommandTabBar::keyPressEvent(QKeyEvent* event) {
+    showFocusFrame_ = true;
+    update();
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -85,6 +88,7 @@ void CommandTabBar::focusInEvent(QFocusEvent* event) {
     // Tabbing into the strip starts at the shown page.
     if (event->reason() != Qt::MouseFocusReason && currentIndex() >= 0) {
         focusedTab_ = currentIndex();
+        showFocusFrame_ = true;
     }
     QTabBar::focusInEvent(event);
     emit focusedTabChanged(focusedTab_);
@@ -94,7 +98,10 @@ void CommandTabBar::initStyleOption(QStyleOptionTab* option, int tabIndex) const
     QTabBar::initStyleOption(option, tabIndex);
     // The focus frame marks the tab that the keyboard would choose, which
     // need not be the selected one.
-    option->state.setFlag(QStyle::State_HasFocus, hasFocus() && tabIndex == focusedTab_);
+    const bool marked = hasFocus() && showFocusFrame_ && tabIndex == focusedTab_;
+    option->state.setFlag(QStyle::State_HasFocus, marked);
+    // Styles draw the frame only for a focus the keyboard moved.
+    option->state.setFlag(QStyle::State_KeyboardFocusChange, marked);
 }
 
 } // namespace tarnpost

@@ -36,6 +36,7 @@ private:
     void MoveFocusTo(int index);
 
     int focusedTab_ = 0;
+    bool showFocusFrame_ = false; // the keyboard has been used in the strip
 };
 
 } // namespace tarnpost

@@ -72,6 +72,7 @@ void ExpiryCalendar::NameNavigation() {
         {"qt_calendar_nextmonth", "Nächster Monat"},
         {"qt_calendar_yearedit", "Jahr"},
         {"qt_calendar_calendarview", "Tage des Monats"},
+        {"qt_calendar_navigationbar", "Monat und Jahr"},
     };
     for (const auto& part : kParts) {
         if (auto* widget = findChild<QWidget*>(QLatin1String(part.objectName))) {

@@ -24,7 +24,9 @@
 #include "tarnpost/protocol/HttpTransfer.h"
 #include "tarnpost/protocol/ServiceClient.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
 #include <QTimer>
 
 class QStackedWidget;
@@ -103,6 +105,7 @@ private:
     void Btn_Click(int index);
     void ProxySwitched(const RestartCommand& restart);
     void PrepareAddressMenu();
+    void AddressMenuHiding();
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -138,6 +141,8 @@ private:
     OptionsPage* optionsPage_ = nullptr;
 
     bool menuReady_ = false;
+    QPoint menuPressPosition_;
+    QElapsedTimer menuShownAt_; // invalid once the menu has closed
     bool menuPreparationQueued_ = false;
     bool unloading_ = false;
     bool closedDown_ = false;
