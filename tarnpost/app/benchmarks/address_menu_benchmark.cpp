@@ -53,6 +53,7 @@ public:
     bool IsAvailable() const override { return true; }
     void Add(const QIcon& /*icon*/, const QString& /*toolTip*/) override {}
     void Remove() override {}
+    void ShowMessage(const QString& /*text*/) override {}
     void PressLeft() { emit leftPressed(); }
 };
 
@@ -142,8 +143,19 @@ int main(int argc, char* argv[]) {
             window.Popup().Menu()->hide();
         };
     };
+    // A changed list as the window learns of it (a "list" reply): the menu
+    // is prepared in the idle time that follows, before the next press.
     const auto otherList = [&] {
         storeOther();
+        window.AddressMenuSourceChanged();
+        QCoreApplication::processEvents();
+    };
+    const auto changeUnprepared = [&] {
+        storeOther();
+        window.AddressMenuSourceChanged();
+    };
+    const auto prepareWhenIdle = [&] {
+        QCoreApplication::processEvents();
     };
 
     struct Row {
@@ -168,6 +180,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("QMenu, flat, after a change"), keptMenu, buildQMenu(false)},
         {QStringLiteral("QMenu, cascading, first build"), freshMenu, buildQMenu(true)},
         {QStringLiteral("QMenu, cascading, after a change"), keptMenu, buildQMenu(true)},
+        {QStringLiteral("idle preparation after a change, flat"), changeUnprepared,
+         prepareWhenIdle},
         {QStringLiteral("tray press to shown menu, flat"), otherList, trayPress(false)},
         {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(false)},
         {QStringLiteral("tray press to shown menu, cascading"), otherList, trayPress(true)},

@@ -2,6 +2,7 @@
 
 #include "AddressRowsModel.h"
 #include "tarnpost/app/AddressListText.h"
+#include "tarnpost/app/ExpiryDates.h"
 
 namespace tarnpost {
 
@@ -11,8 +12,22 @@ AddressList::AddressList(bool checkBoxes, QObject* parent)
     , selection_(&shown_) {
     shown_.setSourceModel(rows_.get());
     shown_.setSortCaseSensitivity(Qt::CaseInsensitive);
+    shown_.setSortRole(AddressRowsModel::kSortRole);
+    shown_.setFilterRole(AddressRowsModel::kFilterRole);
+    shown_.setFilterKeyColumn(0);
+    shown_.setFilterCaseSensitivity(Qt::CaseInsensitive);
     shown_.setDynamicSortFilter(true);
     ApplySorting();
+    connect(&selection_, &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                // The filter can move the current row without selecting it;
+                // what the page acts on must be the row it highlights.
+                if (current.isValid() && !selection_.isRowSelected(current.row(), QModelIndex())) {
+                    selection_.select(current, QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+                }
+                emit currentRowChanged(IndexOf(current));
+            });
 }
 
 AddressList::~AddressList() = default;
@@ -33,18 +48,39 @@ void AddressList::Clear() {
     rows_->Replace({});
 }
 
-void AddressList::Fill(const QList<AddressRecord>& records) {
+namespace {
+
+// Dates sort by date; a row without one sorts after every date.
+QString DateKey(const QString& dateText) {
+    const std::optional<QDate> date = ParseWireDate(dateText);
+    return date ? date->toString(Qt::ISODate) : QStringLiteral("~");
+}
+
+} // namespace
+
+void AddressList::Fill(const QList<AddressRecord>& records, const QHash<QString, QString>& notes) {
     QList<AddressRowsModel::Row> rows;
     rows.reserve(records.size());
     for (const AddressRecord& record : records) {
-        rows.append({record.address, record.ExpiryColumnText(), false});
+        const QString dateText = record.ExpiryColumnText();
+        rows.append({record.address, dateText, false, notes.value(record.address.toCaseFolded()),
+                     DateKey(dateText)});
     }
     rows_->Replace(std::move(rows));
 }
 
 int AddressList::Add(const QString& text, const QString& dateText) {
-    rows_->Append({text, dateText, false});
+    rows_->Append({text, dateText, false, QString(), DateKey(dateText)});
     return Count();
+}
+
+QString AddressList::Purpose(int index) const {
+    return IsRow(index) ? rows_->At(index - 1).purpose : QString();
+}
+
+void AddressList::SetFilter(const QString& text) {
+    filter_ = text;
+    shown_.setFilterFixedString(text);
 }
 
 int AddressList::Count() const {

@@ -38,7 +38,7 @@ void AddressLists::FillAddressListView(AddressList& view, const QString& listTex
                                        QString& notDeletedAddresses) {
     SaveMenuAddresses(listText);
     view.SetSorted(false);
-    view.Fill(ParseAddressList(listText));
+    view.Fill(ParseAddressList(listText), notes_.NotesByAddress());
     view.SetSorted(true);
     host_.SetChangeButtonsEnabled(view.Count() > 0);
     if (rememberedRow_ != 0 && rememberedRow_ <= view.Count()) {

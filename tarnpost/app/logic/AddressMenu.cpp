@@ -97,3 +97,12 @@ void ChooseMenuEntry(const AddressMenuEntry& entry, const std::function<void()>&
 }
 
 } // namespace tarnpost
+
+namespace tarnpost {
+
+QString OnClipboardText(const QString& address) {
+    return QStringLiteral("Die Adresse ") + address +
+           QStringLiteral(" liegt in der Zwischenablage.");
+}
+
+} // namespace tarnpost

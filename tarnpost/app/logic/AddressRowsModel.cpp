@@ -4,7 +4,7 @@ namespace tarnpost {
 
 namespace {
 
-enum Column { kAddressColumn = 0, kDateColumn = 1, kColumnCount = 2 };
+enum Column { kAddressColumn = 0, kDateColumn = 1, kPurposeColumn = 2, kColumnCount = 3 };
 
 } // namespace
 
@@ -27,7 +27,18 @@ QVariant AddressRowsModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == kAddressColumn ? row.text : row.dateText;
+    case Qt::ToolTipRole:
+    case kSortRole:
+        switch (index.column()) {
+        case kAddressColumn:
+            return row.text;
+        case kDateColumn:
+            return role == kSortRole ? row.dateKey : row.dateText;
+        default:
+            return row.purpose;
+        }
+    case kFilterRole:
+        return index.column() == kAddressColumn ? row.text + u'\n' + row.purpose : QString();
     case Qt::CheckStateRole:
         if (checkBoxes_ && index.column() == kAddressColumn) {
             return row.checked ? Qt::Checked : Qt::Unchecked;
@@ -64,6 +75,8 @@ QVariant AddressRowsModel::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("Adresse");
     case kDateColumn:
         return QStringLiteral("Verfallsdatum");
+    case kPurposeColumn:
+        return QStringLiteral("Verwendungszweck");
     default:
         return {};
     }

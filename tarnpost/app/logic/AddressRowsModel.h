@@ -1,5 +1,8 @@
 // The rows of an address list view in insertion order: the address, the date
-// column's text and, on a list with check boxes, the user's mark.
+// column's text, the purpose note and, on a list with check boxes, the user's
+// mark. kSortRole gives each cell the key its column sorts by (the date
+// column by date, rows without one last), kFilterRole the text a filter
+// searches (address and purpose note).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -11,10 +14,15 @@ namespace tarnpost {
 class AddressRowsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int kSortRole = Qt::UserRole;
+    static constexpr int kFilterRole = Qt::UserRole + 1;
+
     struct Row {
         QString text;
         QString dateText;
         bool checked = false;
+        QString purpose;
+        QString dateKey; // "yyyy-MM-dd", or "~" without a date
     };
 
     AddressRowsModel(bool checkBoxes, QObject* parent);

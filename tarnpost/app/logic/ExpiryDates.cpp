@@ -21,6 +21,14 @@ QDate DefaultExpiryDate(const QDate& today) {
     return today.addMonths(1);
 }
 
+QDate EarliestExpiryDate(const QDate& today) {
+    return today.addDays(1);
+}
+
+QDate LatestExpiryDate() {
+    return {kCentury + 99, 12, 31};
+}
+
 QString CalendarToWireDate(const Calendar& calendar) {
     return TwoDigits(calendar.Day()) + u'.' + TwoDigits(calendar.Month()) + u'.' +
            QString::number(calendar.Year()).right(2);

@@ -33,6 +33,7 @@ QString CleanPurposeText(const QString& text) {
 void PurposeNotes::LoadPurposeNotes() {
     const QString stored = LoadScrambledSetting(SettingName::kPurposeNotes);
     entries_ = stored.isEmpty() ? QStringList() : stored.split(marelkon::kCR);
+    byAddress_.reset();
 }
 
 void PurposeNotes::SavePurposeNotes() const {
@@ -50,6 +51,24 @@ int PurposeNotes::FindPurposeNote(const QString& address) const {
     return -1;
 }
 
+const QHash<QString, QString>& PurposeNotes::NotesByAddress() const {
+    if (byAddress_) {
+        return *byAddress_;
+    }
+    QHash<QString, QString> notes;
+    notes.reserve(entries_.size());
+    for (const QString& entry : entries_) {
+        const qsizetype tab = entry.indexOf(marelkon::kTab);
+        const QString address = entry.left(tab).toCaseFolded();
+        // The first entry of an address counts, as in FindPurposeNote.
+        if (!notes.contains(address)) {
+            notes.insert(address, tab < 0 ? QString() : entry.mid(tab + 1));
+        }
+    }
+    byAddress_ = std::move(notes);
+    return *byAddress_;
+}
+
 bool PurposeNotes::SetPurposeNote(const QString& address, const QString& purpose) {
     const QString entry = Entry(address, purpose);
     if (!marelkon::IsWindows1252Text(entry)) {
@@ -63,6 +82,7 @@ bool PurposeNotes::SetPurposeNote(const QString& address, const QString& purpose
     } else {
         entries_[index] = entry;
     }
+    byAddress_.reset();
     SavePurposeNotes();
     return true;
 }

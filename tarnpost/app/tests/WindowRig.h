@@ -19,6 +19,7 @@
 #include "marelkon/testing/FakeNetState.h"
 #include "marelkon/testing/FakeShell.h"
 #include "marelkon/testing/TestSandbox.h"
+#include "tarnpost/app/CommandTabBar.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/ProgramStarter.h"
 #include "tarnpost/app/TrayIcon.h"
@@ -48,6 +49,7 @@ public:
     int removes = 0;
     QIcon icon;
     QString toolTip;
+    QStringList messages; // ShowMessage
 
     bool IsAvailable() const override { return available; }
     void Add(const QIcon& newIcon, const QString& newToolTip) override {
@@ -56,6 +58,7 @@ public:
         toolTip = newToolTip;
     }
     void Remove() override { ++removes; }
+    void ShowMessage(const QString& text) override { messages.append(text); }
     void PressLeft() { emit leftPressed(); }
     void PressRight() { emit rightPressed(); }
 };
@@ -121,7 +124,7 @@ struct WindowRig {
         return child;
     }
     QString Text(const QString& lineEdit) const { return Child<QLineEdit>(lineEdit)->text(); }
-    QTabBar* Tabs() const { return Child<QTabBar>(QStringLiteral("MyTabStrip")); }
+    CommandTabBar* Tabs() const { return Child<CommandTabBar>(QStringLiteral("MyTabStrip")); }
     // The shown page, 0 to 5.
     int Layer() const { return Child<QStackedWidget>(QStringLiteral("Layers"))->currentIndex(); }
     QString Status() const { return Child<QLabel>(QStringLiteral("StatusPanel"))->text(); }

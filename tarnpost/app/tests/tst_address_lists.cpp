@@ -127,12 +127,58 @@ private slots:
         f.lists.ListViewColumnClicks(chg, 2); // another column: direction kept
         QCOMPARE(chg.SortKey(), 1);
         QCOMPARE(chg.SortOrder(), 1);
-        // Dates sort as text (day first); "(kein)" below every date when descending.
-        QCOMPARE(chg.ShownTexts(), (QStringList{"Alpha@tp.example", "bravo@tp.example",
-                                                "delta@tp.example", "charlie@tp.example"}));
+        // Dates sort by date (not by the day in front); "(kein)" counts as
+        // later than every date.
+        QCOMPARE(chg.ShownTexts(), (QStringList{"charlie@tp.example", "delta@tp.example",
+                                                "bravo@tp.example", "Alpha@tp.example"}));
         f.lists.ListViewColumnClicks(chg, 2);
         QCOMPARE(chg.SortOrder(), 0);
-        QCOMPARE(chg.ShownTexts().first(), QStringLiteral("charlie@tp.example"));
+        QCOMPARE(chg.ShownTexts(), (QStringList{"Alpha@tp.example", "bravo@tp.example",
+                                                "delta@tp.example", "charlie@tp.example"}));
+    }
+
+    void filterFindsAddressesAndNotes_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty shows all") << QString()
+                                         << QStringList{"Alpha@tp.example", "bravo@tp.example",
+                                                        "charlie@tp.example", "delta@tp.example"};
+        QTest::newRow("part of an address, any case") << "ALPHA" << QStringList{"Alpha@tp.example"};
+        QTest::newRow("part of a note") << "laden" << QStringList{"bravo@tp.example"};
+        QTest::newRow("address or note")
+            << "forum" << QStringList{"Alpha@tp.example", "delta@tp.example"};
+        QTest::newRow("as typed, no pattern") << "a.*" << QStringList{};
+        QTest::newRow("not the date") << "24.12" << QStringList{};
+    }
+    // The filter matches the address and its purpose note, which the third
+    // column shows; sorting and the row indexes are untouched.
+    void filterFindsAddressesAndNotes() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        Fixture f;
+        f.notes.SetPurposeNote(QStringLiteral("ALPHA@tp.example"), QStringLiteral("Forum Bahn"));
+        f.notes.SetPurposeNote(QStringLiteral("bravo@tp.example"),
+                               QStringLiteral("Laden um die Ecke"));
+        f.notes.SetPurposeNote(QStringLiteral("delta@tp.example"), QStringLiteral("forum.example"));
+        AddressList& del = f.lists.DelList();
+        f.lists.FillAddressListView(del, kFourAddresses, f.notDeleted);
+        del.SetFilter(filter);
+        QCOMPARE(del.ShownTexts(), shown);
+        QCOMPARE(del.Count(), 4);
+        QCOMPARE(del.Purpose(2), QStringLiteral("Forum Bahn"));
+        QCOMPARE(del.Model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Verwendungszweck"));
+        // A refill keeps the filter.
+        f.lists.FillAddressListView(del, kFourAddresses, f.notDeleted);
+        QCOMPARE(del.ShownTexts(), shown);
+        // The row the page acts on is the one it shows as chosen.
+        del.Select(4); // delta
+        del.SetFilter(QStringLiteral("laden"));
+        const QModelIndex current = del.SelectionModel()->currentIndex();
+        QCOMPARE(current.isValid(), del.SelectedIndex() != 0);
+        if (current.isValid()) {
+            QCOMPARE(del.IndexOf(current), del.SelectedIndex());
+        }
     }
 
     void sortColumnIsSharedByBothViews() {

@@ -151,23 +151,43 @@ private slots:
 
     void calendarWithoutAChosenDay() {
         ExpiryCalendar calendar;
-        calendar.SetValue(QDate(2004, 3, 5));
+        calendar.SetValue(QDate(2034, 3, 5));
         QCOMPARE(calendar.Day(), 5);
         QVERIFY(HighlightsChosenDay(calendar));
 
-        calendar.SetDate(2004, 6, 0);
-        QCOMPARE(calendar.Year(), 2004);
+        calendar.SetDate(2034, 6, 0);
+        QCOMPARE(calendar.Year(), 2034);
         QCOMPARE(calendar.Month(), 6);
         QCOMPARE(calendar.Day(), 0);
         QVERIFY(calendar.Value().isNull());
         QVERIFY(!HighlightsChosenDay(calendar));
-        QCOMPARE(CalendarToWireDate(calendar), QStringLiteral("00.06.04"));
+        QCOMPARE(CalendarToWireDate(calendar), QStringLiteral("00.06.34"));
 
-        calendar.SetValue(QDate(1999, 7, 14));
-        ApplyYear2000Rule(calendar);
-        QCOMPARE(calendar.Value(), QDate(2000, 7, 14));
-        QCOMPARE(calendar.selectedDate(), QDate(2000, 7, 14));
+        calendar.SetValue(QDate(2034, 7, 14));
         QVERIFY(HighlightsChosenDay(calendar));
+    }
+
+    // Only days from tomorrow on: the service refuses today and earlier.
+    void calendarOffersOnlyDaysAhead() {
+        ExpiryCalendar calendar;
+        const QDate today = QDate::currentDate();
+        QCOMPARE(calendar.minimumDate(), today.addDays(1));
+        QCOMPARE(calendar.maximumDate(), QDate(2099, 12, 31));
+        calendar.SetValue(today.addDays(1));
+        QCOMPARE(calendar.Value(), today.addDays(1));
+        calendar.SetValue(today); // an address that expires today
+        QVERIFY(calendar.Value().isNull());
+        QCOMPARE(calendar.Day(), 0);
+        calendar.SetValue(QDate(2003, 12, 24));
+        QVERIFY(calendar.Value().isNull());
+        // A calendar left open overnight: the chosen day drops out.
+        calendar.SetValue(today.addDays(2));
+        calendar.SetEarliestDate(today.addDays(3));
+        QVERIFY(calendar.Value().isNull());
+        for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+            QVERIFY(
+                !calendar.findChild<QWidget*>(QLatin1String(arrow))->accessibleName().isEmpty());
+        }
     }
 
     void userPicksAndPages() {
@@ -176,12 +196,12 @@ private slots:
         calendar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&calendar));
         const QSignalSpy clicks(&calendar, &ExpiryCalendar::Click);
-        calendar.SetValue(QDate(2004, 3, 5));
+        calendar.SetValue(QDate(2034, 3, 5));
         QCOMPARE(clicks.count(), 0); // the program's setting is no click
 
         ClickDay(calendar, 15);
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(calendar.Value(), QDate(2004, 3, 15));
+        QCOMPARE(calendar.Value(), QDate(2034, 3, 15));
 
         calendar.showNextMonth(); // the user pages to April
         QCOMPARE(calendar.Month(), 4);
@@ -191,7 +211,7 @@ private slots:
         QCOMPARE(calendar.Day(), 15);
         QVERIFY(HighlightsChosenDay(calendar));
 
-        calendar.SetDate(2004, 3, 0);
+        calendar.SetDate(2034, 3, 0);
         ClickDay(calendar, 15); // the day the grid still holds, without a change of selection
         QCOMPARE(clicks.count(), 2);
         QCOMPARE(calendar.Day(), 15);
@@ -200,7 +220,7 @@ private slots:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Right);
         QCOMPARE(clicks.count(), 3);
-        QCOMPARE(calendar.Value(), QDate(2004, 3, 16));
+        QCOMPARE(calendar.Value(), QDate(2034, 3, 16));
     }
 
     void flatAndCascadingMenus() {
@@ -285,7 +305,12 @@ private slots:
         QCOMPARE(view.model(), list.Model());
         QCOMPARE(view.selectionModel(), list.SelectionModel());
         QCOMPARE(view.header()->sectionSize(0), 296);
-        QCOMPARE(view.header()->sectionSize(1), 89);
+        // The date column is as wide as its caption beside the sort arrow:
+        // "Verfallsdatum" is never cut.
+        QVERIFY(view.header()->isSortIndicatorShown());
+        QVERIFY(view.header()->sectionSize(1) >= view.header()->sectionSizeHint(1));
+        QVERIFY(view.header()->sectionSize(1) >
+                view.fontMetrics().horizontalAdvance(QStringLiteral("Verfallsdatum")) + 16);
         QCOMPARE(view.model()->index(0, 0).data().toString(), QStringLiteral("a@tp.example"));
 
         const QHeaderView* header = view.header();

@@ -431,12 +431,23 @@ private slots:
                  (QStringList{"&0-9", "&M", "&Z", "-", "&Öffnen", "&Abbrechen"}));
         QCOMPARE(ActionTexts(ActionNamed(cascading, "&0-9")->menu()),
                  (QStringList{"7up@tp.example", "_a@tp.example", "ärger@tp.example"}));
+        rig.tray.PressLeft(); // a double click's second press keeps the open menu
+        QVERIFY(cascading->isVisible());
         ActionNamed(ActionNamed(cascading, "&M")->menu(), "max@tp.example")->trigger();
         QCOMPARE(rig.clipboard.text, QStringLiteral("max@tp.example"));
+        QCOMPARE(rig.Status(),
+                 QStringLiteral("Die Adresse max@tp.example liegt in der Zwischenablage."));
         cascading->hide();
 
         rig.tray.PressRight();
         QVERIFY(!rig.window->isVisible());
+        // With the window hidden the tray icon says it.
+        rig.tray.PressLeft();
+        ActionNamed(ActionNamed(cascading, "&Z")->menu(), "zed@tp.example")->trigger();
+        QCOMPARE(
+            rig.tray.messages,
+            QStringList{QStringLiteral("Die Adresse zed@tp.example liegt in der Zwischenablage.")});
+        cascading->hide();
         rig.tray.PressRight();
         QVERIFY(rig.window->isVisible());
         rig.tray.PressRight();

@@ -5,6 +5,8 @@
 #include "NoticeCloser.h"
 #include "WindowRig.h"
 #include "marelkon/ProgramPaths.h"
+#include "tarnpost/app/CommandTabBar.h"
+#include "tarnpost/app/DeleteQuestion.h"
 #include "tarnpost/app/ExpiryCalendar.h"
 #include "tarnpost/app/ExpiryDates.h"
 #include "tarnpost/app/PurposeNotes.h"
@@ -12,12 +14,14 @@
 #include "tarnpost/app/StartInfoDialog.h"
 #include "tarnpost/protocol/ReplyTexts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -63,7 +67,7 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("errorText");
         QTest::newRow("Löschen: log-on, then its list")
-            << 4 << QStringList{kAuthOk, QStringLiteral("0:x:a@tarnpost.example;24.12.03\n")} << 3
+            << 4 << QStringList{kAuthOk, QStringLiteral("0:x:a@tarnpost.example;24.12.33\n")} << 3
             << QStringList{"auth", "list"} << QString();
         QTest::newRow("Neu refused: the page Konto")
             << 2 << QStringList{"191"} << 4 << QStringList{"auth"}
@@ -138,6 +142,97 @@ private slots:
         }));
     }
 
+    // The tab strip acts only on a deliberate choice: the wheel changes
+    // nothing, the arrow keys move the focus, Enter and Space act, and every
+    // command tab can be reached by keyboard.
+    void tabStripActsOnlyWhenChosen() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        CommandTabBar* tabs = rig.Tabs();
+        const QPointF inside = tabs->tabRect(0).center();
+        for (int notch = 0; notch < 6; ++notch) {
+            QWheelEvent wheel(inside, tabs->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs, &wheel);
+        }
+        QCOMPARE(tabs->currentIndex(), Tab::kStart - 1);
+        QCOMPARE(rig.Layer(), Tab::kStart - 1);
+        QVERIFY(rig.server.Requests().isEmpty());
+
+        rig.ClickTab(Tab::kOptions);
+        tabs->setFocus();
+        QCOMPARE(tabs->FocusedTab(), Tab::kOptions - 1);
+        QTest::keyClick(tabs, Qt::Key_Right); // "Hilfe"
+        QTest::keyClick(tabs, Qt::Key_Right); // "Info"
+        QTest::keyClick(tabs, Qt::Key_Left);  // "Hilfe" again
+        QCOMPARE(tabs->FocusedTab(), Tab::kHelp - 1);
+        QVERIFY(rig.shell.opened.isEmpty());
+        QCOMPARE(tabs->currentIndex(), Tab::kOptions - 1);
+        QTest::keyClick(tabs, Qt::Key_Return);
+        QCOMPARE(rig.shell.opened.size(), 1); // once per choice
+        QCOMPARE(tabs->currentIndex(), Tab::kOptions - 1);
+        // A double click as the window system delivers it: press, release,
+        // double click (instead of the second press), release.
+        const QPoint help = tabs->tabRect(Tab::kHelp - 1).center();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, help);
+        QMouseEvent second(QEvent::MouseButtonDblClick, help, tabs->mapToGlobal(help),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &second);
+        QTest::mouseRelease(tabs, Qt::LeftButton, {}, help);
+        QCOMPARE(rig.shell.opened.size(), 2); // a double click is one choice
+        QVERIFY(rig.server.Requests().isEmpty());
+
+        QTest::keyClick(tabs, Qt::Key_End); // "Ausblenden"
+        QCOMPARE(tabs->FocusedTab(), Tab::kHide - 1);
+        QTest::keyClick(tabs, Qt::Key_Space);
+        QVERIFY(!rig.window->isVisible());
+    }
+
+    // What a screen reader finds: a window, named controls, tabs that say
+    // which one is shown and which one has the keyboard.
+    void screenReaderView() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(rig.window.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("TarnP@st"));
+
+        CommandTabBar* tabs = rig.Tabs();
+        QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(tabs);
+        QCOMPARE(strip->role(), QAccessible::PageTabList);
+        QCOMPARE(strip->childCount(), Tab::kCount);
+        for (int index = 0; index < Tab::kCount; ++index) {
+            QAccessibleInterface* tab = strip->child(index);
+            QCOMPARE(tab->role(), QAccessible::PageTab);
+            QCOMPARE(tab->text(QAccessible::Name), tabs->tabText(index));
+            QVERIFY(!tab->text(QAccessible::Description).isEmpty());
+            QCOMPARE(bool(tab->state().selected), index == Tab::kStart - 1);
+            QCOMPARE(strip->indexOfChild(tab), index);
+        }
+        rig.ClickTab(Tab::kOptions);
+        QVERIFY(strip->child(Tab::kOptions - 1)->state().selected);
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(strip->focusChild(), strip->child(Tab::kHelp - 1));
+        QVERIFY(strip->child(Tab::kHelp - 1)->state().focused);
+        QVERIFY(!strip->child(Tab::kHelp - 1)->state().selected);
+
+        // Every control the keyboard reaches, on every page, has a name.
+        QStringList nameless;
+        for (QWidget* widget : rig.window->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus)) {
+                continue;
+            }
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+            if (control == nullptr || control->text(QAccessible::Name).trimmed().isEmpty()) {
+                nameless.append(widget->objectName() + u'/' +
+                                QString::fromLatin1(widget->metaObject()->className()));
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u' ')));
+    }
+
     // The page "Ändern": the list with its date column, the sort column
     // shared with the page "Löschen", a row click and "Übernehmen".
     void changePage() {
@@ -146,48 +241,60 @@ private slots:
         rig.LogOn();
         rig.server.QueueFields(kAuthOk);
         rig.server.QueueFields(
-            QStringLiteral("0:x:b@tarnpost.example;24.12.03\nA@tarnmail.example;5\n"));
+            QStringLiteral("0:x:b@tarnpost.example;24.12.33\nA@tarnmail.example;5\n"));
         rig.ClickTab(Tab::kChange);
         QVERIFY(rig.WaitUntilIdle());
         auto* chg = rig.Child<QTreeView>(QStringLiteral("ChgList"));
         QCOMPARE(ShownRows(chg),
-                 (QStringList{"A@tarnmail.example|(kein)", "b@tarnpost.example|24.12.03"}));
+                 (QStringList{"A@tarnmail.example|(kein)", "b@tarnpost.example|24.12.33"}));
         QVERIFY(rig.Child(QStringLiteral("Btn8"))->isEnabled());
         QVERIFY(rig.Child(QStringLiteral("Btn9"))->isEnabled());
 
         ClickHeader(chg, 0); // becomes the sort column: no flip
         QCOMPARE(ShownRows(chg).first(), QStringLiteral("A@tarnmail.example|(kein)"));
         ClickHeader(chg, 0); // the same header again: descending
-        QCOMPARE(ShownRows(chg).first(), QStringLiteral("b@tarnpost.example|24.12.03"));
+        QCOMPARE(ShownRows(chg).first(), QStringLiteral("b@tarnpost.example|24.12.33"));
 
         ClickRow(chg, QStringLiteral("b@tarnpost.example"));
         QCOMPARE(rig.Status(),
                  QStringLiteral("(Für b@tarnpost.example wurde kein Verwendungszweck angegeben)"));
         auto* calendar = rig.Child<ExpiryCalendar>(QStringLiteral("MyChgCal"));
-        QCOMPARE(calendar->Value(), QDate(2003, 12, 24));
-        calendar->SetValue(QDate(2004, 3, 5));
+        QCOMPARE(calendar->Value(), QDate(2033, 12, 24));
+
+        // The arrow keys choose a row as a click does: calendar, note, the
+        // address "Übernehmen" changes and the row the refill selects again.
+        chg->setFocus();
+        QTest::keyClick(chg, Qt::Key_Down);
+        QCOMPARE(rig.Status(),
+                 QStringLiteral("(Für A@tarnmail.example wurde kein Verwendungszweck angegeben)"));
+        QCOMPARE(calendar->Value(), DefaultExpiryDate(QDate::currentDate()));
+        QTest::keyClick(chg, Qt::Key_Up);
+        QCOMPARE(calendar->Value(), QDate(2033, 12, 24));
+        QTest::keyClick(chg, Qt::Key_Down);
+        calendar->SetValue(QDate(2034, 3, 5));
         rig.server.QueueFields(QStringLiteral("0"));
         rig.server.QueueFields(
-            QStringLiteral("0:x:b@tarnpost.example;05.03.04\nA@tarnmail.example;5\n"));
+            QStringLiteral("0:x:b@tarnpost.example;24.12.33\nA@tarnmail.example;05.03.34\n"));
         rig.ClickButton(8);
         QVERIFY(rig.WaitUntilIdle());
         QCOMPARE(rig.server.Commands().at(2),
-                 (QStringList{"date", kMainAddress, kPassword, "b", "tarnpost.example",
-                              kMainAddress, "05.03.04"}));
+                 (QStringList{"date", kMainAddress, kPassword, "A", "tarnmail.example",
+                              kMainAddress, "05.03.34"}));
         // The refill selects the remembered row again.
         QCOMPARE(rig.window->Lists().ChgList().SelectedText(),
-                 QStringLiteral("b@tarnpost.example"));
+                 QStringLiteral("A@tarnmail.example"));
+        QCOMPARE(calendar->Value(), QDate(2034, 3, 5));
 
         // The sort column is shared: column 1 on the other page flips there.
         rig.server.QueueFields(kAuthOk);
         rig.server.QueueFields(
-            QStringLiteral("0:x:b@tarnpost.example;05.03.04\nA@tarnmail.example;5\n"));
+            QStringLiteral("0:x:b@tarnpost.example;05.03.34\nA@tarnmail.example;5\n"));
         rig.ClickTab(Tab::kDelete);
         QVERIFY(rig.WaitUntilIdle());
         auto* del = rig.Child<QTreeView>(QStringLiteral("DelList"));
         QCOMPARE(ShownRows(del).first(), QStringLiteral("A@tarnmail.example|(kein)"));
         ClickHeader(del, 0);
-        QCOMPARE(ShownRows(del).first(), QStringLiteral("b@tarnpost.example|05.03.04"));
+        QCOMPARE(ShownRows(del).first(), QStringLiteral("b@tarnpost.example|05.03.34"));
     }
 
     // The deletion walk over the ticked rows, one "del" each, the refused one
@@ -208,14 +315,25 @@ private slots:
         rig.server.QueueFields(QStringLiteral("0"));
         rig.server.QueueFields(QStringLiteral("199"));
         rig.server.QueueFields(QStringLiteral("0:x:a@tarnpost.example;\nb@tarnmail.example;\n"));
+        // Deleting is final: the question first, "Nein" keeps everything.
+        rig.dialogs.QueueAnswer(marelkon::MessageAnswer::kNo);
         rig.ClickButton(3);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QCOMPARE(rig.dialogs.messages[0].style, 292);
+        QCOMPARE(rig.dialogs.messages[0].text, DeleteQuestionText(2));
+        QVERIFY(rig.dialogs.messages[0].text.startsWith(
+            QStringLiteral("Sollen die 2 markierten Adressen endgültig gelöscht werden?")));
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.CommandWords(), (QStringList{"auth", "list"}));
+        rig.dialogs.messages.clear();
+        rig.ClickButton(3); // answered "Ja"
         QVERIFY(rig.WaitUntilIdle());
         QCOMPARE(rig.CommandWords(), (QStringList{"auth", "list", "del", "del", "list"}));
         // Index order: "c" was received first.
         QCOMPARE(rig.server.Commands().at(2).at(3), QStringLiteral("c"));
         QCOMPARE(rig.server.Commands().at(3).at(3), QStringLiteral("a"));
-        QCOMPARE(rig.dialogs.messages.size(), 1);
-        QVERIFY(rig.dialogs.messages[0].text.endsWith(QStringLiteral("\r\ra@tarnpost.example\r")));
+        QCOMPARE(rig.dialogs.messages.size(), 2);
+        QVERIFY(rig.dialogs.messages[1].text.endsWith(QStringLiteral("\r\ra@tarnpost.example\r")));
         QCOMPARE(ShownRows(del),
                  (QStringList{"a@tarnpost.example|(kein)", "b@tarnmail.example|(kein)"}));
     }
@@ -256,7 +374,7 @@ private slots:
                  (QStringList{"add", kMainAddress, kPassword, "mein shop", "tarnmail.example",
                               kMainAddress, WireDate(expiryDate)}));
         QCOMPARE(closer.shown, 1);
-        QCOMPARE(rig.Status(), QStringLiteral("Neue Adresse angelegt."));
+        QCOMPARE(rig.Status(), QStringLiteral("Neue Adresse angelegt und in der Zwischenablage."));
         PurposeNotes notes;
         notes.LoadPurposeNotes();
         QCOMPARE(notes.PurposeNoteText(QStringLiteral("MEIN SHOP@tarnmail.example")),

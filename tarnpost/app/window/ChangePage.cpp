@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -50,8 +51,13 @@ ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     calendarColumn->addWidget(myChgCal_);
     calendarColumn->addLayout(buttonRow);
     calendarColumn->addStretch(1);
+    QLineEdit* filter = NewFilterField(lists_.ChgList(), frame);
+    filter->setObjectName(QStringLiteral("ChgFilterTB"));
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(filter);
+    listColumn->addWidget(chgList_, 1);
     auto* listRow = new QHBoxLayout;
-    listRow->addWidget(chgList_, 1);
+    listRow->addLayout(listColumn, 1);
     listRow->addLayout(calendarColumn);
     auto* column = new QVBoxLayout(frame);
     column->addLayout(listRow, 1);
@@ -59,8 +65,9 @@ ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     auto* page = new QVBoxLayout(this);
     page->addWidget(frame);
 
-    connect(chgList_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        lists_.ChgList_ItemClick(lists_.ChgList().IndexOf(index), *myChgCal_, QDate::currentDate());
+    // The current row, whatever moved it (mouse, arrow keys, the refill).
+    connect(&lists_.ChgList(), &AddressList::currentRowChanged, this, [this](int index) {
+        lists_.ChgList_ItemClick(index, *myChgCal_, QDate::currentDate());
     });
     connect(myChgCal_, &ExpiryCalendar::Click, this, [this] { ApplyYear2000Rule(*myChgCal_); });
 }

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -37,8 +38,13 @@ DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addWidget(deleteButton);
     buttonColumn->addStretch(1);
+    QLineEdit* filter = NewFilterField(lists_.DelList(), frame);
+    filter->setObjectName(QStringLiteral("DelFilterTB"));
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(filter);
+    listColumn->addWidget(delList_, 1);
     auto* listRow = new QHBoxLayout;
-    listRow->addWidget(delList_, 1);
+    listRow->addLayout(listColumn, 1);
     listRow->addLayout(buttonColumn);
     auto* column = new QVBoxLayout(frame);
     column->addWidget(howTo);
@@ -46,9 +52,8 @@ DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     auto* page = new QVBoxLayout(this);
     page->addWidget(frame);
 
-    connect(delList_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        lists_.DelList_ItemClick(lists_.DelList().IndexOf(index));
-    });
+    connect(&lists_.DelList(), &AddressList::currentRowChanged, this,
+            [this](int index) { lists_.DelList_ItemClick(index); });
 }
 
 } // namespace tarnpost

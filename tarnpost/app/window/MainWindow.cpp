@@ -12,7 +12,9 @@
 #include "tarnpost/app/AccountTexts.h"
 #include "tarnpost/app/AddressMenu.h"
 #include "tarnpost/app/ChangePage.h"
+#include "tarnpost/app/CommandTabBar.h"
 #include "tarnpost/app/DeletePage.h"
+#include "tarnpost/app/DeleteQuestion.h"
 #include "tarnpost/app/ExpiryCalendar.h"
 #include "tarnpost/app/ExpiryDates.h"
 #include "tarnpost/app/NewAddressPage.h"
@@ -23,6 +25,7 @@
 #include "tarnpost/app/TrayIcon.h"
 #include "tarnpost/app/WelcomePage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -34,8 +37,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyleOption>
-#include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarnpost {
 
@@ -80,7 +84,7 @@ protected:
 
 MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings settings,
                        QString commandLine, QWidget* parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , tray_(tray)
     , commandLine_(std::move(commandLine))
     , lists_(*this, notes_)
@@ -95,6 +99,9 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
     connect(&tray_, &TrayIcon::leftPressed, this, &MainWindow::ShowAddressMenu);
     connect(&tray_, &TrayIcon::rightPressed, this, &MainWindow::ToggleMainWindow);
     connect(&popup_, &AddressPopupMenu::openRequested, this, &MainWindow::ShowMainWindow);
+    connect(&popup_, &AddressPopupMenu::addressCopied, this, &MainWindow::TellOnClipboard);
+    connect(optionsPage_, &OptionsPage::menuModeChanged, this,
+            &MainWindow::AddressMenuSourceChanged);
     connect(&ticker_, &QTimer::timeout, this, &MainWindow::Ticker_Timer);
     // The session ends without closing the window: the close-down still runs.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -108,7 +115,7 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
 MainWindow::~MainWindow() {
     // The views show models that the lists (members) own: the widgets go
     // first.
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    delete takeCentralWidget();
 }
 
 void MainWindow::BuildControls(const MailDomains& domains) {
@@ -123,12 +130,15 @@ void MainWindow::BuildControls(const MailDomains& domains) {
     tabArea->setSpacing(0);
     tabArea->addWidget(tabs_);
     tabArea->addWidget(pane, 1);
-    auto* column = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(banner);
     column->addLayout(tabArea, 1);
-    column->addWidget(status_);
+    setCentralWidget(central);
+    setStatusBar(status_);
 }
 
 QWidget* MainWindow::BuildBanner() {
@@ -162,17 +172,20 @@ QWidget* MainWindow::BuildBanner() {
 }
 
 void MainWindow::BuildTabStrip() {
-    tabs_ = new QTabBar(this);
+    tabs_ = new CommandTabBar(this);
     tabs_->setObjectName(QStringLiteral("MyTabStrip"));
     tabs_->setFocusPolicy(Qt::StrongFocus); // a click takes the focus from a field
+    tabs_->setAccessibleName(QStringLiteral("Seiten und Befehle"));
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
     for (const TabSpec& spec : kTabs) {
         const int index = tabs_->addTab(QString::fromUtf8(spec.caption));
         tabs_->setTabToolTip(index, QString::fromUtf8(spec.toolTip));
     }
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-        if (!tabSelectionFromCode_) {
+    // Only a deliberate choice acts; choosing the page already shown again
+    // changes nothing, a command tab acts every time.
+    connect(tabs_, &CommandTabBar::tabChosen, this, [this](int index) {
+        if (index != tabs_->currentIndex()) {
             flow_.MyTabStrip_Click(index + 1);
         }
     });
@@ -239,9 +252,8 @@ void MainWindow::Form_Load() {
 
     status_->ShowClock(QDateTime::currentDateTime());
     ticker_.start(kTickMilliseconds);
-    // The menu's actions are made once now, so the first left press is quick.
-    QTimer::singleShot(0, this,
-                       [this] { popup_.Rebuild(BuildAddressMenu(optionsPage_->MenuCascading())); });
+    // The menu is made now, so the first left press is quick.
+    AddressMenuSourceChanged();
 }
 
 void MainWindow::LoadSettings() {
@@ -304,9 +316,16 @@ void MainWindow::Btn_Click(int index) {
             commands.RequestAdd();
         }
         break;
-    case 3:
+    case 3: {
+        const QList<DeleteListRow> rows = lists_.DeleteListRows();
+        const auto ticked = std::count_if(rows.begin(), rows.end(),
+                                          [](const DeleteListRow& row) { return row.ticked; });
+        if (ticked > 0 && !ConfirmDeletion(static_cast<int>(ticked))) {
+            break;
+        }
         commands.DeleteMarkedAddresses();
         break;
+    }
     case 4:
         commands.RequestNewPassword();
         break;
@@ -345,7 +364,56 @@ void MainWindow::ProxySwitched(const RestartCommand& restart) {
 }
 
 void MainWindow::ShowAddressMenu() {
-    popup_.Rebuild(BuildAddressMenu(optionsPage_->MenuCascading()))->popup(QCursor::pos());
+    if (popup_.Menu() != nullptr && popup_.Menu()->isVisible()) {
+        return; // a double click: the menu is open already
+    }
+    if (!menuReady_) {
+        PrepareAddressMenu();
+    }
+    QMenu* menu = popup_.Menu();
+    connect(menu, &QMenu::aboutToHide, this, &MainWindow::AddressMenuHiding, Qt::UniqueConnection);
+    menuPressPosition_ = QCursor::pos();
+    menuShownAt_.start();
+    menu->popup(menuPressPosition_);
+}
+
+void MainWindow::AddressMenuHiding() {
+    // The second press of a double click on the icon lands outside the menu
+    // the first press opened and closes it: it opens again, once.
+    const bool secondPress = menuShownAt_.isValid() &&
+                             menuShownAt_.elapsed() < QApplication::doubleClickInterval() &&
+                             (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0 &&
+                             (QCursor::pos() - menuPressPosition_).manhattanLength() <=
+                                 QApplication::startDragDistance();
+    menuShownAt_.invalidate();
+    if (secondPress) {
+        QTimer::singleShot(0, this, [this] {
+            if (popup_.Menu() != nullptr && !popup_.Menu()->isVisible()) {
+                popup_.Menu()->popup(menuPressPosition_);
+            }
+        });
+    }
+}
+
+void MainWindow::AddressMenuSourceChanged() {
+    menuReady_ = false;
+    if (!menuPreparationQueued_) {
+        menuPreparationQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!menuReady_) {
+                PrepareAddressMenu();
+            }
+        });
+    }
+}
+
+void MainWindow::PrepareAddressMenu() {
+    menuPreparationQueued_ = false;
+    QMenu* menu =
+        popup_.Rebuild(BuildAddressMenu(optionsPage_->MenuCascading()), notes_.NotesByAddress());
+    // QMenu lays its entries out once and keeps that until they change.
+    (void)menu->sizeHint();
+    menuReady_ = true;
 }
 
 void MainWindow::ToggleMainWindow() {
@@ -364,6 +432,15 @@ void MainWindow::ShowMainWindow() {
     }
     raise();
     activateWindow();
+}
+
+void MainWindow::TellOnClipboard(const QString& address) {
+    const QString text = OnClipboardText(address);
+    if (isVisible() && !isMinimized()) {
+        SetStatusText(text);
+    } else {
+        tray_.ShowMessage(text);
+    }
 }
 
 void MainWindow::QuitApplication() {
@@ -423,11 +500,8 @@ bool MainWindow::IsRequestBusy() {
 }
 
 void MainWindow::SelectTab(int tab) {
-    // Qt reports a selection synchronously and not at all when the tab is
-    // already selected, so the mark never outlives this call.
-    tabSelectionFromCode_ = true;
+    // The strip reports only the user's choices, never this.
     tabs_->setCurrentIndex(tab - 1);
-    tabSelectionFromCode_ = false;
 }
 
 void MainWindow::ShowHelp() {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace tarnpost {
@@ -100,6 +101,11 @@ NewAddressPage::NewAddressPage(ButtonArray& buttons, QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->addWidget(frame);
 
+    connect(zweckTB_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingPurpose_) {
+            purposeTyped_ = true;
+        }
+    });
     connect(verfallChk_, &QCheckBox::toggled, this, &NewAddressPage::VerfallChk_Click);
     connect(myCal_, &ExpiryCalendar::Click, this, &NewAddressPage::MyCal_Click);
 }
@@ -124,7 +130,15 @@ void NewAddressPage::NewSuggestion(const QString& prefix, const QString& suffix)
                                                           hostList_->count(), QDate::currentDate());
     prefixTB_->setText(suggestion.localPart);
     hostList_->setCurrentIndex(suggestion.domainIndex);
-    zweckTB_->setPlainText(suggestion.purpose);
+    if (!purposeTyped_) {
+        const QScopedValueRollback guard(settingPurpose_, true);
+        zweckTB_->setPlainText(suggestion.purpose);
+    }
+}
+
+void NewAddressPage::StartAfresh(const QString& prefix, const QString& suffix) {
+    purposeTyped_ = false;
+    NewSuggestion(prefix, suffix);
 }
 
 void NewAddressPage::VerfallChk_Click(bool ticked) {

@@ -156,6 +156,7 @@ OptionsPage::OptionsPage(SettingsFields& fields, MailDomains domains,
     });
     connect(pumModeChk_, &QCheckBox::clicked, this,
             [this](bool ticked) { fields_.PUMModeChk_Click(ticked); });
+    connect(pumModeChk_, &QCheckBox::toggled, this, &OptionsPage::menuModeChanged);
 }
 
 OptionsPage::~OptionsPage() {

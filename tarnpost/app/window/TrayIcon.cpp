@@ -23,7 +23,10 @@ void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
     // context menu is set, so nothing else happens on it).
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                // The second press of a double click may have closed the
+                // menu the first one opened: it is asked for again, and the
+                // window leaves an open menu as it is.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     emit leftPressed();
                 } else if (reason == QSystemTrayIcon::Context) {
                     emit rightPressed();
@@ -34,6 +37,14 @@ void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
 
 void SystemTrayIcon::Remove() {
     icon_.reset();
+}
+
+void SystemTrayIcon::ShowMessage(const QString& text) {
+    constexpr int kShownMilliseconds = 4000;
+    if (icon_) {
+        icon_->showMessage(QStringLiteral("TarnP@st"), text, QSystemTrayIcon::Information,
+                           kShownMilliseconds);
+    }
 }
 
 QString TrayToolTip(const QString& displayName) {

@@ -79,12 +79,22 @@ NewAddressInput WindowProtocolHost::NewAddressValues() {
 
 void WindowProtocolHost::SetPurposeNote(const QString& address, const QString& purpose) {
     window_.notes_.SetPurposeNote(address, purpose);
+    window_.AddressMenuSourceChanged();
 }
 
 void WindowProtocolHost::ShowCreatedNotice(const QString& text) {
     // A hidden window would hide its dialog too: then the notice stands alone.
     tarnpost::ShowCreatedNotice(text, window_.windowIcon(),
                                 window_.isVisible() ? &window_ : nullptr);
+}
+
+void WindowProtocolHost::AddressCreated(const QString& address) {
+    window_.newPage_->StartAfresh(window_.optionsPage_->Prefix(), window_.optionsPage_->Suffix());
+    // The status line says it where the user sees it; a hidden window needs
+    // the tray.
+    if (!window_.isVisible() || window_.isMinimized()) {
+        window_.TellOnClipboard(address);
+    }
 }
 
 QString WindowProtocolHost::SelectedChangeAddress() {
@@ -98,10 +108,12 @@ QString WindowProtocolHost::ChangeExpiryWireDate() {
 void WindowProtocolHost::FillAddressListView(AddressListView view, const QString& addressList,
                                              QString& notDeletedAddresses) {
     window_.lists_.FillAddressListView(window_.lists_.View(view), addressList, notDeletedAddresses);
+    window_.AddressMenuSourceChanged();
 }
 
 void WindowProtocolHost::SaveMenuAddresses(const QString& addressList) {
     tarnpost::SaveMenuAddresses(addressList);
+    window_.AddressMenuSourceChanged();
 }
 
 QList<DeleteListRow> WindowProtocolHost::DeleteListRows() {

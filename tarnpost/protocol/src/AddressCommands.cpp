@@ -32,13 +32,14 @@ void ServiceCommands::HandleAddReply(const FramedReply& reply, Outcome& outcome)
             CommandErrorText(RequestKind::kAdd, reply.code, settings_.supportAddress);
         return;
     }
-    outcome.statusText = QStringLiteral("Neue Adresse angelegt.");
+    outcome.statusText = QStringLiteral("Neue Adresse angelegt und in der Zwischenablage.");
     host_.PutOnClipboard(newAddress_);
     host_.SetPurposeNote(newAddress_, newPurpose_);
     host_.ShowCreatedNotice(QStringLiteral("Die Adresse ") + newAddress_ +
                             QStringLiteral(" wurde erfolgreich beantragt.") + kCR + kCR +
                             QStringLiteral("In etwa 60 Sekunden können Sie über die neue Adresse "
                                            "verfügen."));
+    host_.AddressCreated(newAddress_);
 }
 
 void ServiceCommands::RequestChangeList() {

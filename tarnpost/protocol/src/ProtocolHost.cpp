@@ -29,6 +29,8 @@ void ProtocolHost::OpenInBrowser(const QString& address, int showCommand) {
     marelkon::ShellOpen(address, showCommand);
 }
 
+void ProtocolHost::AddressCreated(const QString& /*address*/) {}
+
 void ProtocolHost::ProcessPendingEvents() {
     QCoreApplication::processEvents();
 }

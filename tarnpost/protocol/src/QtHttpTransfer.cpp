@@ -2,30 +2,56 @@
 
 #include "tarnpost/protocol/ReplyDecoding.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QTcpSocket>
 #include <QUrl>
 
 namespace tarnpost {
 
 namespace {
 
-QNetworkProxy ProxyFor(const TransferSettings& settings) {
-    if (settings.accessType != AccessType::NamedProxy) {
-        return QNetworkProxy(QNetworkProxy::NoProxy);
+struct Endpoint {
+    QString host;
+    quint16 port = 0;
+};
+
+Endpoint ProxyEndpoint(const QString& proxy) {
+    const qsizetype colon = proxy.lastIndexOf(u':');
+    if (colon < 0) {
+        return {proxy, 0};
     }
-    const qsizetype colon = settings.proxy.lastIndexOf(u':');
-    const QString host = colon < 0 ? settings.proxy : settings.proxy.left(colon);
-    const quint16 port = colon < 0 ? 0 : settings.proxy.mid(colon + 1).toUShort();
-    return QNetworkProxy(QNetworkProxy::HttpProxy, host, port, settings.userName,
-                         settings.password);
+    return {proxy.left(colon), proxy.mid(colon + 1).toUShort()};
 }
 
-// German words for the failures a user meets; Qt's own text otherwise.
-QString DescribeError(QNetworkReply::NetworkError error, const QString& qtText) {
+// The Host header: "[::1]:8471", "dienst.example", ...
+QByteArray HostHeader(const QUrl& address) {
+    QByteArray host = address.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) {
+        host = '[' + host + ']';
+    }
+    if (address.port() >= 0 && address.port() != 80) {
+        host += ':' + QByteArray::number(address.port());
+    }
+    return host;
+}
+
+// The request line's target: the path and query (or, for a proxy, the whole
+// address), percent-encoded where a URL needs it.
+QByteArray RequestTarget(QUrl address, bool viaProxy) {
+    QUrl::FormattingOptions format =
+        QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::FullyEncoded;
+    if (!viaProxy) {
+        format |= QUrl::RemoveScheme | QUrl::RemoveAuthority;
+    }
+    if (address.path().isEmpty()) {
+        address.setPath(QStringLiteral("/"));
+    }
+    return address.toEncoded(format);
+}
+
+// German words for the failures a user meets.
+QString DescribeError(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Verbindung vom Server abgelehnt");
@@ -34,11 +60,7 @@ QString DescribeError(QNetworkReply::NetworkError error, const QString& qtText) 
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Server nicht gefunden");
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer timeout ran out
         return QStringLiteral("Zeitüberschreitung, der Server antwortet nicht");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("Keine Netzwerkverbindung");
     case QNetworkReply::ProxyConnectionRefusedError:
         return QStringLiteral("Verbindung vom Proxy abgelehnt");
     case QNetworkReply::ProxyConnectionClosedError:
@@ -47,10 +69,25 @@ QString DescribeError(QNetworkReply::NetworkError error, const QString& qtText) 
         return QStringLiteral("Proxy nicht gefunden");
     case QNetworkReply::ProxyTimeoutError:
         return QStringLiteral("Zeitüberschreitung, der Proxy antwortet nicht");
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("Anmeldung am Proxy erforderlich");
     default:
-        return qtText;
+        return QStringLiteral("Netzwerkfehler");
+    }
+}
+
+QNetworkReply::NetworkError ErrorFor(QAbstractSocket::SocketError error, bool viaProxy) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return viaProxy ? QNetworkReply::ProxyConnectionRefusedError
+                        : QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::HostNotFoundError:
+        return viaProxy ? QNetworkReply::ProxyNotFoundError : QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return viaProxy ? QNetworkReply::ProxyConnectionClosedError
+                        : QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::SocketTimeoutError:
+        return viaProxy ? QNetworkReply::ProxyTimeoutError : QNetworkReply::TimeoutError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
     }
 }
 
@@ -58,96 +95,145 @@ QString DescribeError(QNetworkReply::NetworkError error, const QString& qtText) 
 
 QtHttpTransfer::QtHttpTransfer(QObject* parent)
     : QObject(parent) {
-    NewManager();
+    timeoutTimer_.setSingleShot(true);
+    connect(&timeoutTimer_, &QTimer::timeout, this, &QtHttpTransfer::OnTimeout);
 }
 
 QtHttpTransfer::~QtHttpTransfer() {
-    DropReply();
+    DropConnection();
 }
 
-void QtHttpTransfer::NewManager() {
-    DropReply();
-    manager_ = std::make_unique<QNetworkAccessManager>();
-    manager_->setProxy(ProxyFor(settings_));
-}
-
-void QtHttpTransfer::ApplySettings(const TransferSettings& settings) {
-    if (settings == settings_) {
-        return;
+void QtHttpTransfer::DropConnection() {
+    timeoutTimer_.stop();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
     }
-    settings_ = settings;
-    // A fresh manager forgets the previous proxy log-on and its connections.
-    if (!executing_) {
-        NewManager();
-    }
-}
-
-void QtHttpTransfer::DropReply() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
-    reply_ = nullptr;
+    socket_ = nullptr;
 }
 
 void QtHttpTransfer::Execute(const QString& url) {
-    DropReply();
-    if (manager_->proxy() != ProxyFor(settings_)) {
-        NewManager();
-    }
-    const quint64 generation = ++generation_;
+    DropConnection();
+    ++generation_;
     executing_ = true;
     bodyReady_ = false;
     body_.clear();
     readPosition_ = 0;
     responseCode_ = 0;
     responseInfo_.clear();
+    parser_ = HttpResponseParser();
 
     QUrl address(url);
     if (address.port() < 0 && address.scheme() == QLatin1String("http") &&
         settings_.remotePort > 0 && settings_.remotePort != 80) {
         address.setPort(settings_.remotePort);
     }
-    QNetworkRequest request(address);
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = manager_->get(request);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, generation] { OnFinished(reply, generation); });
+    viaProxy_ = settings_.accessType == AccessType::NamedProxy;
+    const Endpoint endpoint =
+        viaProxy_ ? ProxyEndpoint(settings_.proxy)
+                  : Endpoint{address.host(), static_cast<quint16>(address.port(80))};
+
+    QByteArray request = "GET " + RequestTarget(address, viaProxy_) +
+                         " HTTP/1.1\r\nHost: " + HostHeader(address) +
+                         "\r\nUser-Agent: Tarnpost\r\nAccept: */*\r\nConnection: close\r\n";
+    if (viaProxy_ && !settings_.userName.isEmpty()) {
+        const QByteArray credentials = (settings_.userName + u':' + settings_.password).toUtf8();
+        request += "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+    }
+    request += "\r\n";
+
+    auto* socket = new QTcpSocket(this);
+    socket_ = socket;
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QTcpSocket::connected, this, [this, request] { OnConnected(request); });
+    connect(socket, &QTcpSocket::readyRead, this, &QtHttpTransfer::OnReadable);
+    connect(socket, &QTcpSocket::errorOccurred, this, &QtHttpTransfer::OnSocketError);
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this] { OnSocketError(QAbstractSocket::RemoteHostClosedError); });
+    timeoutTimer_.start(timeout_);
+    socket->connectToHost(endpoint.host, endpoint.port);
 }
 
-void QtHttpTransfer::OnFinished(QNetworkReply* reply, quint64 generation) {
-    if (generation != generation_ || reply != reply_) {
+void QtHttpTransfer::OnConnected(const QByteArray& request) {
+    if (socket_) {
+        socket_->write(request);
+    }
+}
+
+void QtHttpTransfer::OnReadable() {
+    if (!socket_) {
         return;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int statusCode = status.isValid() ? status.toInt() : 0;
-    const bool failed = reply->error() != QNetworkReply::NoError || statusCode >= 400;
-    if (failed) {
-        if (statusCode > 0) {
-            responseCode_ = statusCode;
-            responseInfo_ = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        }
-        if (statusCode == 0 || responseInfo_.isEmpty()) {
-            if (statusCode == 0) {
-                responseCode_ = reply->error() == QNetworkReply::ProxyAuthenticationRequiredError
-                                    ? 407
-                                    : static_cast<int>(reply->error());
-            }
-            responseInfo_ = DescribeError(reply->error(), reply->errorString());
-        }
-    } else {
-        body_ = DecodeReplyBody(reply->readAll(), reply->rawHeader("Content-Type"));
-        bodyReady_ = true;
+    parser_.Feed(socket_->readAll());
+    if (parser_.GetState() == HttpResponseParser::State::Complete ||
+        parser_.GetState() == HttpResponseParser::State::Failed) {
+        Conclude();
     }
-    reply_ = nullptr;
-    reply->deleteLater();
-    // Out of the reply's signal: the handler may start the next request.
-    const int state = failed ? TransferState::kError : TransferState::kResponseCompleted;
-    QTimer::singleShot(0, this, [this, state, generation] { ReportState(state, generation); });
+}
+
+void QtHttpTransfer::OnSocketError(QAbstractSocket::SocketError error) {
+    if (!socket_) {
+        return;
+    }
+    if (error != QAbstractSocket::RemoteHostClosedError) {
+        const QNetworkReply::NetworkError failure = ErrorFor(error, viaProxy_);
+        FailWith(static_cast<int>(failure), DescribeError(failure));
+        return;
+    }
+    // The peer closed: what it sent before still counts.
+    parser_.Feed(socket_->readAll());
+    if (parser_.GetState() == HttpResponseParser::State::Complete ||
+        parser_.GetState() == HttpResponseParser::State::Failed) {
+        Conclude();
+        return;
+    }
+    if (parser_.NothingReceived()) {
+        const QNetworkReply::NetworkError failure = ErrorFor(error, viaProxy_);
+        FailWith(static_cast<int>(failure), DescribeError(failure));
+        return;
+    }
+    parser_.EndOfInput();
+    Conclude();
+}
+
+void QtHttpTransfer::OnTimeout() {
+    const QNetworkReply::NetworkError failure =
+        viaProxy_ ? QNetworkReply::ProxyTimeoutError : QNetworkReply::TimeoutError;
+    FailWith(static_cast<int>(failure), DescribeError(failure));
+}
+
+void QtHttpTransfer::Conclude() {
+    if (parser_.GetState() == HttpResponseParser::State::Failed) {
+        FailWith(static_cast<int>(QNetworkReply::ProtocolFailure), parser_.ErrorText());
+        return;
+    }
+    const int status = parser_.StatusCode();
+    if (status >= 400) {
+        QString reason = QString::fromLatin1(parser_.ReasonPhrase());
+        if (reason.isEmpty()) {
+            reason = QStringLiteral("Fehler des Servers");
+        }
+        FailWith(status, reason);
+        return;
+    }
+    DropConnection();
+    body_ = DecodeReplyBody(parser_.Body(), parser_.Header("content-type"));
+    bodyReady_ = true;
+    const quint64 generation = generation_;
+    // Out of the socket's signal: the handler may start the next request.
+    QTimer::singleShot(0, this, [this, generation] {
+        ReportState(TransferState::kResponseCompleted, generation);
+    });
+}
+
+void QtHttpTransfer::FailWith(int code, const QString& info) {
+    DropConnection();
+    responseCode_ = code;
+    responseInfo_ = info;
+    const quint64 generation = generation_;
+    QTimer::singleShot(0, this,
+                       [this, generation] { ReportState(TransferState::kError, generation); });
 }
 
 void QtHttpTransfer::ReportState(int state, quint64 generation) {
@@ -162,7 +248,7 @@ void QtHttpTransfer::ReportState(int state, quint64 generation) {
 
 void QtHttpTransfer::Cancel() {
     ++generation_;
-    DropReply();
+    DropConnection();
     executing_ = false;
     bodyReady_ = false;
     body_.clear();

@@ -45,6 +45,10 @@ QString ReplyCodeText(qint32 code, qint32 wrap, const QString& supportAddress) {
     case 107:
         text = QStringLiteral("Keine freien Adressen mehr verfügbar, bitte Konto aufladen.");
         break;
+    case 109:
+        text = QStringLiteral("Das Verfallsdatum liegt in der Vergangenheit. Bitte wählen Sie ein "
+                              "Datum ab morgen.");
+        break;
     case 113:
         text = QStringLiteral("Ihre Haupt-Email-Adresse darf keine Tarnpost-Adresse sein.");
         break;

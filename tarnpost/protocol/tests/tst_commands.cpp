@@ -399,7 +399,8 @@ private slots:
             QStringList{QStringLiteral("Die Adresse 1234-5678@tarnmail.example wurde erfolgreich "
                                        "beantragt.\r\rIn etwa 60 Sekunden können Sie über die "
                                        "neue Adresse verfügen.")});
-        QCOMPARE(rig.host.log.last(), QStringLiteral("Status Neue Adresse angelegt."));
+        QCOMPARE(rig.host.log.last(),
+                 QStringLiteral("Status Neue Adresse angelegt und in der Zwischenablage."));
         QCOMPARE(rig.server.Commands()[0].size(), 6); // no expiry: one value fewer
     }
 

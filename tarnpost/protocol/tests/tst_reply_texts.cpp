@@ -39,6 +39,9 @@ private slots:
                              << QStringLiteral(
                                     "Keine freien Adressen mehr verfügbar, bitte Konto aufladen.");
         QTest::newRow("108 has no text") << 108 << QStringLiteral("Fehler 108");
+        QTest::newRow("109") << 109
+                             << QStringLiteral("Das Verfallsdatum liegt in der Vergangenheit. "
+                                               "Bitte wählen Sie ein Datum ab morgen.");
         QTest::newRow("112 has no text") << 112 << QStringLiteral("Fehler 112");
         QTest::newRow("113") << 113
                              << QStringLiteral(

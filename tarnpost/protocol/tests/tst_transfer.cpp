@@ -225,6 +225,42 @@ private slots:
         QVERIFY(rig.host.savedMenuLists.isEmpty());
     }
 
+    // A service that did the work but hung up before answering: the request
+    // must not be repeated behind the user's back (a second "add" would be
+    // refused as taken, a second "del" or "reqpw" would act twice).
+    void droppedConnectionSendsOnce_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("add") << QStringLiteral("add");
+        QTest::newRow("reqpw") << QStringLiteral("reqpw");
+        QTest::newRow("del") << QStringLiteral("del");
+    }
+    void droppedConnectionSendsOnce() {
+        QFETCH(QString, command);
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        rig.server.Queue({.body = {}, .drop = true});
+        rig.server.QueueFields(QStringLiteral("105")); // what a repeated request would get
+        rig.host.newAddress = {QStringLiteral("einmal"), QStringLiteral("tarnpost.example"),
+                               QStringLiteral("Zweck"), QString()};
+        if (command == QLatin1String("add")) {
+            rig.Commands().RequestAdd();
+        } else if (command == QLatin1String("reqpw")) {
+            rig.Commands().RequestNewPassword();
+        } else {
+            rig.Commands().RequestDelete(QStringLiteral("weg@tarnpost.example"));
+        }
+        QVERIFY(rig.WaitUntilIdle());
+        QTest::qWait(200); // a repeat would arrive within milliseconds
+        QCOMPARE(rig.server.Requests().size(), 1);
+        QCOMPARE(rig.server.Requests()[0].CommandAndValues().value(0), command);
+        QCOMPARE(rig.host.dialogs.messages.size(), 1);
+        QCOMPARE(rig.host.dialogs.messages[0].text,
+                 CommunicationErrorText(
+                     QStringLiteral("2: Verbindung vom Server vorzeitig geschlossen")));
+        QCOMPARE(rig.host.statusPanel, StatusText::kCommunicationError);
+        QVERIFY(rig.host.purposeNotes.isEmpty());
+    }
+
     void cancelDropsTheRequest() {
         ServiceTestRig rig;
         QVERIFY(rig.Start());

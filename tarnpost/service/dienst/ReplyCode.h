@@ -15,6 +15,7 @@ enum ReplyCode : int {
     kTargetNotAllowed = 106,   // forwarding target is not the account's main address
     kNoFreeAddresses = 107,    // trial account: no free addresses left
     kTooNewToDelete = 108,     // address created only seconds ago
+    kExpiryNotAhead = 109,     // expiry date today or earlier (add, date)
     kMainIsServiceAddress = 113,
     kMainDomainUnknown = 114,
     kNoAccount = 190,

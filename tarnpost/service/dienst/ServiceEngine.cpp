@@ -46,6 +46,10 @@ ServiceEngine::ServiceEngine(const ServiceSettings& settings, AccountStore& stor
     , clock_(clock)
     , hasher_(settings.hashCost) {}
 
+bool ServiceEngine::IsAhead(QDate expiry) const {
+    return expiry > clock_.Now().date();
+}
+
 ServiceReply ServiceEngine::Reply(int code) const {
     return {code, CodeReply(settings_.responseSignature, code)};
 }
@@ -194,6 +198,9 @@ ServiceReply ServiceEngine::Add(const Account& account, const CommandValues& val
         if (!record.expiry) {
             return Reply(kAccessDenied);
         }
+        if (!IsAhead(*record.expiry)) {
+            return Reply(kExpiryNotAhead);
+        }
     }
     if (account.freeCount <= 0) {
         return Reply(NoFreeAddressCode(account));
@@ -239,6 +246,10 @@ ServiceReply ServiceEngine::ChangeDate(const Account& account, const CommandValu
         expiry = ParseWireDate(*values.expiry);
         if (!expiry) {
             return Reply(kAccessDenied);
+        }
+        // The purge would delete the address at once: refuse rather than lose it.
+        if (!IsAhead(*expiry)) {
+            return Reply(kExpiryNotAhead);
         }
     }
     return Reply(store_.SetExpiry(record.address, expiry) == StoreStatus::kOk ? kOk

@@ -40,6 +40,8 @@ public:
 
 private:
     ServiceReply Reply(int code) const;
+    // An expiry date the purge keeps for at least one day: after today.
+    [[nodiscard]] bool IsAhead(QDate expiry) const;
     // kOk with `account` filled, or the code that refuses the caller.
     int Authenticate(const CommandValues& values, Account* account);
 

@@ -100,6 +100,8 @@ private slots:
     void handsListsToTheWindow_data();
     void handsListsToTheWindow();
     void changesAndClearsExpiryDates();
+    void refusesExpiryDatesNotAhead_data();
+    void refusesExpiryDatesNotAhead();
     void deletesMarkedAddresses();
     void movesTheAccount();
     void offersTheTopUpPageToTrialAccounts();
@@ -340,7 +342,7 @@ void EndToEndTest::createsAnAddress() {
     tarnpost_->Commands().RequestAdd();
     QVERIFY(tarnpost_->WaitUntilIdle());
     const QString address = Address(QStringLiteral("zeitung.abo"), kDomain2);
-    QCOMPARE(host.statusPanel, QStringLiteral("Neue Adresse angelegt."));
+    QCOMPARE(host.statusPanel, QStringLiteral("Neue Adresse angelegt und in der Zwischenablage."));
     QCOMPARE(host.clipboardAtNotice, address);
     QCOMPARE(host.purposeNotes.size(), 1);
     QCOMPARE(host.purposeNotes[0].address, address);
@@ -363,30 +365,36 @@ void EndToEndTest::refusesNewAddresses_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("freeCount");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expiry");
     const QString shop = QStringLiteral("shop");
     const int trial = 0;
     const int gold = 1000;
     const int plenty = 20;
     QTest::newRow("foreign domain") << shop << QStringLiteral("evil.example") << trial << plenty
-                                    << int(Code::kDomainNotAllowed);
+                                    << int(Code::kDomainNotAllowed) << QString();
     QTest::newRow("no local part")
-        << QString() << kDomain1 << trial << plenty << int(Code::kLocalPartInvalid);
+        << QString() << kDomain1 << trial << plenty << int(Code::kLocalPartInvalid) << QString();
     QTest::newRow("ampersand") << QStringLiteral("a&b") << kDomain1 << trial << plenty
-                               << int(Code::kLocalPartInvalid);
+                               << int(Code::kLocalPartInvalid) << QString();
     QTest::newRow("plus") << QStringLiteral("a+b") << kDomain1 << trial << plenty
-                          << int(Code::kLocalPartInvalid);
+                          << int(Code::kLocalPartInvalid) << QString();
     QTest::newRow("blank") << QStringLiteral("mein shop") << kDomain1 << trial << plenty
-                           << int(Code::kLocalPartInvalid);
+                           << int(Code::kLocalPartInvalid) << QString();
     QTest::newRow("umlaut") << QStringLiteral("grüße") << kDomain1 << trial << plenty
-                            << int(Code::kLocalPartInvalid);
+                            << int(Code::kLocalPartInvalid) << QString();
     QTest::newRow("taken") << QStringLiteral("vorhanden") << kDomain1 << trial << plenty
-                           << int(Code::kAddressTaken);
+                           << int(Code::kAddressTaken) << QString();
     QTest::newRow("reserved") << QStringLiteral("postmaster") << kDomain1 << trial << plenty
-                              << int(Code::kAddressTaken);
+                              << int(Code::kAddressTaken) << QString();
     QTest::newRow("trial account used up")
-        << shop << kDomain1 << trial << 0 << int(Code::kNoFreeAddresses);
+        << shop << kDomain1 << trial << 0 << int(Code::kNoFreeAddresses) << QString();
     QTest::newRow("gold account used up")
-        << shop << kDomain1 << gold << 0 << int(Code::kSupplyUsedUp);
+        << shop << kDomain1 << gold << 0 << int(Code::kSupplyUsedUp) << QString();
+    // The service's clock stands at 14.06.30: an expiry must lie after today.
+    QTest::newRow("expiry today") << shop << kDomain1 << trial << plenty
+                                  << int(Code::kExpiryNotAhead) << "14.06.30";
+    QTest::newRow("expiry in the past")
+        << shop << kDomain1 << trial << plenty << int(Code::kExpiryNotAhead) << "10.10.26";
 }
 
 void EndToEndTest::refusesNewAddresses() {
@@ -395,6 +403,7 @@ void EndToEndTest::refusesNewAddresses() {
     QFETCH(int, level);
     QFETCH(int, freeCount);
     QFETCH(int, code);
+    QFETCH(QString, expiry);
     AddAtService(QStringLiteral("vorhanden"));
     QCOMPARE(Store().SetLevel(kMain, level), StoreStatus::kOk);
     QCOMPARE(Store().SetFreeCount(kMain, freeCount), StoreStatus::kOk);
@@ -404,7 +413,7 @@ void EndToEndTest::refusesNewAddresses() {
     host.newAddress = {.localPart = localPart,
                        .domain = domain,
                        .purpose = QStringLiteral("Zweck"),
-                       .expiryWireDate = {}};
+                       .expiryWireDate = expiry};
     tarnpost_->Commands().RequestAdd();
     QVERIFY(tarnpost_->WaitUntilIdle());
     QCOMPARE(host.dialogs.messages.size(), 1);
@@ -477,6 +486,33 @@ void EndToEndTest::changesAndClearsExpiryDates() {
                  CommandErrorText(RequestKind::kDateChange, Code::kNoSuchEntry, kSupport)));
     QCOMPARE(host.filledLists.size(), 3);
     QCOMPARE(host.filledLists.last().addressList, QStringLiteral("shop@tarnpost.example;"));
+}
+
+// A date that is not after today is refused with its own text; the address
+// keeps its old date (the purge would otherwise delete it on the spot).
+void EndToEndTest::refusesExpiryDatesNotAhead_data() {
+    QTest::addColumn<QString>("expiry");
+    QTest::newRow("yesterday") << QStringLiteral("13.06.30");
+    QTest::newRow("today") << QStringLiteral("14.06.30");
+    QTest::newRow("years ago") << QStringLiteral("10.10.26");
+}
+
+void EndToEndTest::refusesExpiryDatesNotAhead() {
+    QFETCH(QString, expiry);
+    AddAtService(QStringLiteral("shop"), kDomain1, QStringLiteral("24.12.30"));
+    auto& host = tarnpost_->host;
+    host.selectedChangeAddress = Address(QStringLiteral("shop"));
+    host.changeExpiryWireDate = expiry;
+    tarnpost_->Commands().RequestDateChange(true);
+    QVERIFY(tarnpost_->WaitUntilIdle());
+    QCOMPARE(host.dialogs.messages.size(), 1);
+    QCOMPARE(host.dialogs.messages[0].text,
+             QStringLiteral("Fehler beim Ändern des Verfallsdatums:\r\r»Das Verfallsdatum liegt in "
+                            "der Vergangenheit. Bitte wählen Sie ein Datum ab morgen.«\r\r"
+                            "Bitte überprüfen Sie Ihre Eingaben ..."));
+    QCOMPARE(host.filledLists.last().addressList, QStringLiteral("shop@tarnpost.example;24.12.30"));
+    service_->Clock().AdvanceDays(1); // the next request purges what has expired
+    QCOMPARE(ListAtService(), QByteArray("tpr-m4w8q2z6:0::shop@tarnpost.example;24.12.30"));
 }
 
 void EndToEndTest::deletesMarkedAddresses() {

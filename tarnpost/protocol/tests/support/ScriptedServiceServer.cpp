@@ -120,7 +120,9 @@ void ScriptedServiceServer::OnReadable(QTcpSocket* socket) {
         reply = script_.front();
         script_.pop_front();
     }
-    if (reply.hold) {
+    if (reply.drop) {
+        socket->disconnectFromHost();
+    } else if (reply.hold) {
         held_.append({socket, reply});
     } else {
         Answer(socket, reply);

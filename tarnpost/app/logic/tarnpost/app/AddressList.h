@@ -1,12 +1,14 @@
 // One address list view of the main window (ChgList or DelList) without its
-// widget: two columns "Adresse" and "Verfallsdatum", rows addressed by their
-// 1-based index in insertion order, which sorting never changes, optional
-// check boxes, automatic case-insensitive text sorting, and the selection.
+// widget: three columns "Adresse", "Verfallsdatum" and "Verwendungszweck",
+// rows addressed by their 1-based index in insertion order, which sorting and
+// filtering never change, optional check boxes, automatic case-insensitive
+// sorting (the date column by date), a filter, and the selection.
 //
 // The widget shows Model() with SelectionModel(); every index in this class
 // is a row index, never a position in the sorted view.
 #pragma once
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QList>
 #include <QObject>
@@ -36,13 +38,15 @@ public:
 
     // Rows (ListItems).
     void Clear();
-    // Replaces all rows: one per record, the date column per ExpiryColumnText.
-    void Fill(const QList<AddressRecord>& records);
+    // Replaces all rows: one per record, the date column per ExpiryColumnText,
+    // the purpose column from `notes` (case-folded address -> note).
+    void Fill(const QList<AddressRecord>& records, const QHash<QString, QString>& notes = {});
     // Appends a row and returns its index.
     int Add(const QString& text, const QString& dateText);
     [[nodiscard]] int Count() const;
     [[nodiscard]] QString Text(int index) const;
     [[nodiscard]] QString DateText(int index) const;
+    [[nodiscard]] QString Purpose(int index) const;
     [[nodiscard]] bool Checked(int index) const;
     void SetChecked(int index, bool checked);
     // Removes the row; the rows behind it move up one index.
@@ -57,6 +61,11 @@ public:
     // The texts of the address column from top to bottom as shown.
     [[nodiscard]] QStringList ShownTexts() const;
 
+    // Shows only the rows whose address or purpose note contains `text`
+    // (ignoring case; empty shows all). Kept across Fill.
+    void SetFilter(const QString& text);
+    [[nodiscard]] QString Filter() const { return filter_; }
+
     // Automatic sorting: on or off, sort column (0-based), direction (0
     // ascending, 1 descending). Changing any of them re-sorts at once.
     [[nodiscard]] bool Sorted() const { return sorted_; }
@@ -69,6 +78,9 @@ public:
 signals:
     // Sorted, SortKey or SortOrder changed (for the header's indicator).
     void sortingChanged();
+    // The current row changed, by mouse, keyboard or program: its index, or
+    // 0 when there is none.
+    void currentRowChanged(int index);
 
 private:
     void ApplySorting();
@@ -80,6 +92,7 @@ private:
     bool sorted_ = true;
     int sortKey_ = 0;
     int sortOrder_ = 0;
+    QString filter_;
 };
 
 } // namespace tarnpost

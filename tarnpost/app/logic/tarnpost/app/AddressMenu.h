@@ -68,6 +68,9 @@ inline constexpr int kAddressGroupCount = 27;
 // BuildAddressMenu from the stored "Local4PUM".
 [[nodiscard]] AddressMenu BuildAddressMenu(bool cascading);
 
+// "Die Adresse a@b.example liegt in der Zwischenablage."
+[[nodiscard]] QString OnClipboardText(const QString& address);
+
 // What choosing an entry does: an address goes to the clipboard (cleared
 // first), "&Öffnen" asks for the main window; "-" and "&Abbrechen" do nothing.
 void ChooseMenuEntry(const AddressMenuEntry& entry, const std::function<void()>& showMainWindow);

@@ -20,6 +20,12 @@ namespace tarnpost {
 // its last day (31 January gives the end of February).
 [[nodiscard]] QDate DefaultExpiryDate(const QDate& today);
 
+// The range the calendars offer: from the day after `today` (the service
+// refuses today and earlier: it would purge the address at once) to the last
+// day the wire form can carry.
+[[nodiscard]] QDate EarliestExpiryDate(const QDate& today);
+[[nodiscard]] QDate LatestExpiryDate();
+
 // CalendarToWireDate: "05.03.04" for 5 March 2004.
 [[nodiscard]] QString CalendarToWireDate(const Calendar& calendar);
 [[nodiscard]] QString WireDate(const QDate& date);

@@ -9,8 +9,11 @@
 
 #include "tarnpost/app/StatusLine.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tarnpost {
 
@@ -42,9 +45,13 @@ public:
     void ShowPurposeNote(const QString& address, StatusLine& status) const;
 
     [[nodiscard]] const QStringList& Entries() const { return entries_; }
+    // Every note by its address, case-folded: for looking up thousands at
+    // once. Kept until the notes change.
+    [[nodiscard]] const QHash<QString, QString>& NotesByAddress() const;
 
 private:
     QStringList entries_;
+    mutable std::optional<QHash<QString, QString>> byAddress_;
 };
 
 // Before "add" is sent: true when the note of `address` with `purpose` can be

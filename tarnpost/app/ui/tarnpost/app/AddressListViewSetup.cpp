@@ -3,7 +3,9 @@
 #include "marelkon/TwipsGeometry.h"
 #include "tarnpost/app/AddressList.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 
 namespace tarnpost {
@@ -44,14 +46,39 @@ void ShowAddressList(QTreeView* view, AddressList& list,
 
     QHeaderView* header = view->header();
     header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
+    header->setStretchLastSection(true); // the purpose note takes what is left
     header->resizeSection(0, HimetricToPixels(AddressList::kAddressColumnWidth));
-    header->resizeSection(1, HimetricToPixels(AddressList::kDateColumnWidth));
+    // The date column as wide as its caption with the sort arrow beside it
+    // (and its dates), never cut.
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ShowSorting(header, list);
     QObject::connect(&list, &AddressList::sortingChanged, header,
                      [header, &list] { ShowSorting(header, list); });
     QObject::connect(header, &QHeaderView::sectionClicked, view,
                      [columnClicked](int section) { columnClicked(section + 1); });
+}
+
+} // namespace tarnpost
+
+namespace tarnpost {
+
+QLineEdit* NewFilterField(AddressList& list, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(QStringLiteral("Adresse oder Verwendungszweck suchen"));
+    field->setAccessibleName(QStringLiteral("Adressen filtern"));
+    field->setAccessibleDescription(
+        QStringLiteral("Zeigt nur die Adressen, deren Adresse oder Verwendungszweck den Text "
+                       "enthält"));
+    field->setClearButtonEnabled(true);
+    // The clear button is named by its action.
+    for (QAction* action : field->findChildren<QAction*>()) {
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction")) {
+            action->setText(QStringLiteral("Suchtext löschen"));
+        }
+    }
+    field->setText(list.Filter());
+    QObject::connect(field, &QLineEdit::textChanged, &list, &AddressList::SetFilter);
+    return field;
 }
 
 } // namespace tarnpost

@@ -20,6 +20,7 @@ void SetBold(QAction* action, bool bold) {
 std::unique_ptr<QMenu> NewMenu() {
     auto menu = std::make_unique<QMenu>();
     menu->setAccessibleName(QStringLiteral("Adressen"));
+    menu->setToolTipsVisible(true); // the purpose notes
     return menu;
 }
 
@@ -30,7 +31,7 @@ AddressPopupMenu::AddressPopupMenu(QObject* parent)
 
 AddressPopupMenu::~AddressPopupMenu() = default;
 
-QMenu* AddressPopupMenu::Rebuild(const AddressMenu& menu) {
+QMenu* AddressPopupMenu::Rebuild(const AddressMenu& menu, const QHash<QString, QString>& notes) {
     entries_.clear();
     if (!menu.cascading) {
         if (!flatMenu_) {
@@ -38,7 +39,7 @@ QMenu* AddressPopupMenu::Rebuild(const AddressMenu& menu) {
             flat_.menu = flatMenu_.get();
             connect(flat_.menu, &QMenu::triggered, this, &AddressPopupMenu::Triggered);
         }
-        Fill(flat_, menu.entries);
+        Fill(flat_, menu.entries, notes);
         current_ = flat_.menu;
     } else {
         if (!cascadingMenu_) {
@@ -52,9 +53,10 @@ QMenu* AddressPopupMenu::Rebuild(const AddressMenu& menu) {
             Pool& pool = groups_.at(group);
             pool.menu->menuAction()->setVisible(shown.at(group) != nullptr);
             Fill(pool,
-                 shown.at(group) != nullptr ? shown.at(group)->entries : QList<AddressMenuEntry>());
+                 shown.at(group) != nullptr ? shown.at(group)->entries : QList<AddressMenuEntry>(),
+                 notes);
         }
-        Fill(closing_, menu.entries);
+        Fill(closing_, menu.entries, notes);
         current_ = closing_.menu;
     }
 
@@ -77,6 +79,7 @@ void AddressPopupMenu::SetUpCascading() {
     // The groups come first and keep their order; empty ones are hidden.
     for (int group = 1; group <= kAddressGroupCount; ++group) {
         QMenu* submenu = closing_.menu->addMenu(AddressGroupCaption(group));
+        submenu->setToolTipsVisible(true);
         submenu->menuAction()->setVisible(false);
         groups_.at(group - 1).menu = submenu;
     }
@@ -84,7 +87,8 @@ void AddressPopupMenu::SetUpCascading() {
     connect(closing_.menu, &QMenu::triggered, this, &AddressPopupMenu::Triggered);
 }
 
-void AddressPopupMenu::Fill(Pool& pool, const QList<AddressMenuEntry>& entries) {
+void AddressPopupMenu::Fill(Pool& pool, const QList<AddressMenuEntry>& entries,
+                            const QHash<QString, QString>& notes) {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const AddressMenuEntry& entry = entries.at(i);
         if (i == pool.actions.size()) {
@@ -97,6 +101,9 @@ void AddressPopupMenu::Fill(Pool& pool, const QList<AddressMenuEntry>& entries) 
         action->setText(separator           ? QString()
                         : entry.IsAddress() ? LiteralCaption(entry.caption)
                                             : entry.caption);
+        // Unchanged texts leave the menu's layout valid (QAction compares).
+        action->setToolTip(entry.IsAddress() ? notes.value(entry.caption.toCaseFolded())
+                                             : QString());
         action->setData(static_cast<int>(entries_.size()));
         action->setVisible(true);
         entries_.append(entry);
@@ -112,7 +119,11 @@ void AddressPopupMenu::Triggered(QAction* action) {
     if (!ok || index < 0 || index >= entries_.size() || !action->isVisible()) {
         return;
     }
-    ChooseMenuEntry(entries_.at(index), [this] { emit openRequested(); });
+    const AddressMenuEntry entry = entries_.at(index);
+    ChooseMenuEntry(entry, [this] { emit openRequested(); });
+    if (entry.IsAddress()) {
+        emit addressCopied(entry.caption);
+    }
 }
 
 } // namespace tarnpost

@@ -15,6 +15,7 @@
 
 #include "tarnpost/app/AddressMenu.h"
 
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -32,13 +33,17 @@ public:
     explicit AddressPopupMenu(QObject* parent = nullptr);
     ~AddressPopupMenu() override;
 
-    // Builds the menu of `menu`'s mode anew and returns it.
-    QMenu* Rebuild(const AddressMenu& menu);
+    // Builds the menu of `menu`'s mode anew and returns it. Each address
+    // shows its purpose note from `notes` (case-folded address -> note) as
+    // its tool tip.
+    QMenu* Rebuild(const AddressMenu& menu, const QHash<QString, QString>& notes = {});
     // The menu of the last Rebuild; nullptr before the first.
     [[nodiscard]] QMenu* Menu() const { return current_; }
 
 signals:
     void openRequested();
+    // An address was chosen and is on the clipboard now.
+    void addressCopied(const QString& address);
 
 private:
     // A menu and the actions it reuses, in their order.
@@ -48,7 +53,8 @@ private:
         QAction* bold = nullptr;
     };
 
-    void Fill(Pool& pool, const QList<AddressMenuEntry>& entries);
+    void Fill(Pool& pool, const QList<AddressMenuEntry>& entries,
+              const QHash<QString, QString>& notes);
     void SetUpCascading();
     void Triggered(QAction* action);
 

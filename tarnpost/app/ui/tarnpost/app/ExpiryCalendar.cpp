@@ -1,6 +1,10 @@
 #include "tarnpost/app/ExpiryCalendar.h"
 
+#include "tarnpost/app/ExpiryDates.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QPalette>
 #include <QScopedValueRollback>
 
@@ -9,10 +13,10 @@ namespace tarnpost {
 ExpiryCalendar::ExpiryCalendar(QWidget* parent)
     : QCalendarWidget(parent)
     , chosen_(selectedDate()) {
-    // The classic calendar's range.
-    setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
+    setDateRange(EarliestExpiryDate(QDate::currentDate()), LatestExpiryDate());
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setAccessibleName(QStringLiteral("Kalender"));
+    NameNavigation();
     connect(this, &QCalendarWidget::selectionChanged, this, &ExpiryCalendar::UserSelected);
     connect(this, &QCalendarWidget::clicked, this, &ExpiryCalendar::UserClicked);
     connect(this, &QCalendarWidget::currentPageChanged, this, &ExpiryCalendar::PageChanged);
@@ -47,11 +51,62 @@ void ExpiryCalendar::SetDate(int year, int month, int day) {
     const QScopedValueRollback guard(settingFromCode_, true);
     clickSentFor_ = QDate();
     chosen_ = day == 0 ? QDate() : QDate(year, month, day);
+    if (!InRange(chosen_)) {
+        chosen_ = QDate(); // never a day the user cannot see chosen
+    }
     if (chosen_.isValid()) {
         setSelectedDate(chosen_);
     }
     setCurrentPage(year, month);
     ShowChosenDay();
+}
+
+void ExpiryCalendar::NameNavigation() {
+    // QCalendarWidget leaves its arrows (icons only) nameless for screen
+    // readers; the month and year buttons are named by their text.
+    static const struct {
+        const char* objectName;
+        const char* name;
+    } kParts[] = {
+        {"qt_calendar_prevmonth", "Vorheriger Monat"},
+        {"qt_calendar_nextmonth", "Nächster Monat"},
+        {"qt_calendar_yearedit", "Jahr"},
+        {"qt_calendar_calendarview", "Tage des Monats"},
+        {"qt_calendar_navigationbar", "Monat und Jahr"},
+    };
+    for (const auto& part : kParts) {
+        if (auto* widget = findChild<QWidget*>(QLatin1String(part.objectName))) {
+            widget->setAccessibleName(QString::fromUtf8(part.name));
+            if (qobject_cast<QAbstractButton*>(widget) != nullptr) {
+                widget->setToolTip(QString::fromUtf8(part.name));
+            }
+            // The year box's text field is what takes the keyboard.
+            for (auto* field : widget->findChildren<QLineEdit*>()) {
+                field->setAccessibleName(QString::fromUtf8(part.name));
+            }
+        }
+    }
+}
+
+bool ExpiryCalendar::InRange(QDate date) const {
+    return !date.isValid() || (date >= minimumDate() && date <= maximumDate());
+}
+
+void ExpiryCalendar::SetEarliestDate(QDate earliest) {
+    if (earliest == minimumDate()) {
+        return;
+    }
+    const QScopedValueRollback guard(settingFromCode_, true);
+    setMinimumDate(earliest);
+    if (!InRange(chosen_)) {
+        chosen_ = QDate();
+    }
+    ShowChosenDay();
+}
+
+void ExpiryCalendar::showEvent(QShowEvent* event) {
+    SetEarliestDate(EarliestExpiryDate(QDate::currentDate()));
+    QCalendarWidget::showEvent(event);
 }
 
 void ExpiryCalendar::UserSelected() {

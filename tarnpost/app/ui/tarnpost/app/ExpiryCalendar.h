@@ -7,6 +7,9 @@
 // picks one (paging back shows the chosen day again). Click() is emitted
 // once whenever the user picks a day, by mouse or keyboard, never when the
 // program sets the date.
+//
+// Only days from tomorrow on can be chosen (the range is renewed whenever
+// the calendar is shown); a date set outside the range leaves no day chosen.
 #pragma once
 
 #include "tarnpost/app/Calendar.h"
@@ -25,9 +28,15 @@ public:
     [[nodiscard]] int Day() const override;
     void SetDate(int year, int month, int day) override;
 
+    // Days before `earliest` can no longer be chosen.
+    void SetEarliestDate(QDate earliest);
+
     // Wide enough for the German day names ("Mo.", "Di.", ...) in every column.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     // The user picked a day (the classic calendar's Click event).
@@ -39,6 +48,8 @@ private:
     void PageChanged();
     void Choose(QDate date);
     void ShowChosenDay();
+    [[nodiscard]] bool InRange(QDate date) const;
+    void NameNavigation();
 
     QDate chosen_; // null while no day has been chosen
     bool settingFromCode_ = false;

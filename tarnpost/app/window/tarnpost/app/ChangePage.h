@@ -1,7 +1,8 @@
 // Page "Ändern" (Layer 2), frame "Verfallsdatum ändern": the list ChgList,
 // the calendar MyChgCal, the buttons "Übernehmen" (Btn 8) and "Datum löschen"
-// (Btn 9), and how to use them. A click on a row sets the calendar to the
-// row's date and shows the address's purpose note.
+// (Btn 9), and how to use them, with a search field above the list. Choosing
+// a row (mouse or keyboard) sets the calendar to the row's date and shows the
+// address's purpose note.
 #pragma once
 
 #include <QWidget>

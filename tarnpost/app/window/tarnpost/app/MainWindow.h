@@ -24,23 +24,25 @@
 #include "tarnpost/protocol/HttpTransfer.h"
 #include "tarnpost/protocol/ServiceClient.h"
 
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPoint>
 #include <QTimer>
-#include <QWidget>
 
 class QStackedWidget;
-class QTabBar;
 
 namespace tarnpost {
 
 class AccountPage;
 class ChangePage;
+class CommandTabBar;
 class DeletePage;
 class NewAddressPage;
 class OptionsPage;
 class StatusPanels;
 class TrayIcon;
 
-class MainWindow final : public QWidget, private WindowFlowHost, private AddressListHost {
+class MainWindow final : public QMainWindow, private WindowFlowHost, private AddressListHost {
     Q_OBJECT
 public:
     // `http` and `tray` must outlive the window. `commandLine` is the
@@ -65,6 +67,13 @@ public:
     void ToggleMainWindow();
     // Shows the window, not modal (also "&Öffnen" of the menu).
     void ShowMainWindow();
+    // The address menu is built and laid out before the tray is pressed
+    // (thousands of entries take longer than a press may): the stored list,
+    // the mode or the notes changed, so it is prepared again when idle.
+    void AddressMenuSourceChanged();
+    // Tells that `address` is on the clipboard: in the status line, or at
+    // the tray icon while the window is hidden.
+    void TellOnClipboard(const QString& address);
 
     void QuitApplication() override;
     // Hang-up offer, tray icon removal, window position; once.
@@ -95,6 +104,8 @@ private:
     void LoadSettings();
     void Btn_Click(int index);
     void ProxySwitched(const RestartCommand& restart);
+    void PrepareAddressMenu();
+    void AddressMenuHiding();
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -121,7 +132,7 @@ private:
     QTimer ticker_;
 
     StatusPanels* status_ = nullptr;
-    QTabBar* tabs_ = nullptr;
+    CommandTabBar* tabs_ = nullptr;
     QStackedWidget* layers_ = nullptr;
     NewAddressPage* newPage_ = nullptr;
     ChangePage* changePage_ = nullptr;
@@ -129,7 +140,10 @@ private:
     AccountPage* accountPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
 
-    bool tabSelectionFromCode_ = false;
+    bool menuReady_ = false;
+    QPoint menuPressPosition_;
+    QElapsedTimer menuShownAt_; // invalid once the menu has closed
+    bool menuPreparationQueued_ = false;
     bool unloading_ = false;
     bool closedDown_ = false;
 };

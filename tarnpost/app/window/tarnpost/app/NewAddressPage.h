@@ -34,8 +34,11 @@ public:
     void EnterNewAddressPage(const QString& mainAddressText, const QString& prefix,
                              const QString& suffix);
     // NewSuggestion ("Vorschlag ändern"): a new local part, the next domain,
-    // the default purpose.
+    // the default purpose unless the user has typed one of his own.
     void NewSuggestion(const QString& prefix, const QString& suffix);
+    // After a created address: a new proposal with the default purpose, so
+    // that nothing of the last address is carried over to the next.
+    void StartAfresh(const QString& prefix, const QString& suffix);
 
     // Before "add": a day must be chosen when an expiry is wanted, and the
     // purpose note must be storable. False after telling the user.
@@ -56,6 +59,8 @@ private:
     QWidget* verfallFrame_;
     ExpiryCalendar* myCal_;
     QLabel* verfallLabel_;
+    bool purposeTyped_ = false; // ZweckTB holds the user's text, not the default
+    bool settingPurpose_ = false;
 };
 
 } // namespace tarnpost

@@ -43,6 +43,12 @@ public:
 
     [[nodiscard]] ProxyFields ProxySettings() const;
     [[nodiscard]] bool MenuCascading() const;
+
+signals:
+    // PUMModeChk changed: the address menu is to be flat or cascading.
+    void menuModeChanged();
+
+public:
     [[nodiscard]] QString Prefix() const;
     [[nodiscard]] QString Suffix() const;
 

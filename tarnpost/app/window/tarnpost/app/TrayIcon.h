@@ -1,6 +1,7 @@
 // Seam: the program's icon in the notification area. A left press on it
 // reports leftPressed (the address menu), a right press rightPressed (show
-// or hide the window); double clicks report nothing of their own. Added once
+// or hide the window); a left double click reports leftPressed once more
+// (the menu stays open), a right one nothing of its own. Added once
 // at start, removed once at close-down; icon and tooltip stay as added.
 //
 // SystemTrayIcon is the real one (QSystemTrayIcon, without a context menu of
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] virtual bool IsAvailable() const = 0;
     virtual void Add(const QIcon& icon, const QString& toolTip) = 0;
     virtual void Remove() = 0;
+    // A short message at the icon, for news the hidden window cannot show.
+    virtual void ShowMessage(const QString& text) = 0;
 
 signals:
     void leftPressed();
@@ -42,6 +45,7 @@ public:
     [[nodiscard]] bool IsAvailable() const override;
     void Add(const QIcon& icon, const QString& toolTip) override;
     void Remove() override;
+    void ShowMessage(const QString& text) override;
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;

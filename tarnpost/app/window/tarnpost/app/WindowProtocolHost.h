@@ -37,6 +37,7 @@ public:
     NewAddressInput NewAddressValues() override;
     void SetPurposeNote(const QString& address, const QString& purpose) override;
     void ShowCreatedNotice(const QString& text) override;
+    void AddressCreated(const QString& address) override;
 
     QString SelectedChangeAddress() override;
     QString ChangeExpiryWireDate() override;

@@ -101,6 +101,10 @@ public:
     // Show the address-created notice modally (or not, when switched off for
     // this version); returns when it is closed.
     virtual void ShowCreatedNotice(const QString& text) = 0;
+    // The service created `address` (on the clipboard, note stored, notice
+    // closed): the new-address page may start afresh. Does nothing unless
+    // overridden.
+    virtual void AddressCreated(const QString& address);
 
     // --- Change page ----------------------------------------------------------
     // The text of ChgList's selected row; empty when none is selected.

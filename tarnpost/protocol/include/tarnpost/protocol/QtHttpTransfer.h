@@ -1,25 +1,31 @@
-// HttpTransfer over QNetworkAccessManager and QNetworkProxy.
+// HttpTransfer over a QTcpSocket of its own, one fresh connection per
+// request, so that every request is sent exactly once: a connection that
+// breaks before the answer ends the transfer with an error and is never
+// retried (Qt's HTTP stack would send the GET again, and the service would
+// carry out the command twice).
 //
-// Direct access uses no proxy at all (not the system's); a named proxy is an
-// HTTP proxy with the given log-on, which Qt answers a 407 with. A reply
-// without an HTTP status (connection refused, host not found, proxy
-// trouble) and a reply with a status of 400 or more end in kError, with the
-// status and the server's reason phrase, or Qt's error number and a German
+// Direct access connects to the service (no system proxy); a named proxy is
+// an HTTP proxy that gets the full URL and, when a user name is set, a Basic
+// Proxy-Authorization. A transfer without an HTTP status (connection
+// refused, host not found, connection closed early, malformed answer) and a
+// status of 400 or more end in kError, with the status and the reason phrase,
+// or the error number of QNetworkReply::NetworkError with a German
 // description. The body is decoded as a whole (see DecodeReplyBody) before
-// GetChunk hands it out. A transfer that gets no answer ends in kError
-// after the transfer timeout (60 seconds unless set).
+// GetChunk hands it out. A transfer that gets no answer ends in kError after
+// the transfer timeout (60 seconds unless set).
 #pragma once
 
+#include "tarnpost/protocol/HttpResponseParser.h"
 #include "tarnpost/protocol/HttpTransfer.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
-#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 namespace tarnpost {
 
@@ -30,7 +36,7 @@ public:
     ~QtHttpTransfer() override;
 
     [[nodiscard]] TransferSettings Settings() const override { return settings_; }
-    void ApplySettings(const TransferSettings& settings) override;
+    void ApplySettings(const TransferSettings& settings) override { settings_ = settings; }
     void Execute(const QString& url) override;
     [[nodiscard]] bool StillExecuting() const override { return executing_; }
     void Cancel() override;
@@ -45,13 +51,19 @@ public:
     static constexpr int kNoBodyError = 35764;
 
 private:
-    void OnFinished(QNetworkReply* reply, quint64 generation);
+    void OnConnected(const QByteArray& request);
+    void OnReadable();
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void OnTimeout();
+    void Conclude();
+    void FailWith(int code, const QString& info);
     void ReportState(int state, quint64 generation);
-    void DropReply();
-    void NewManager();
+    void DropConnection();
 
-    std::unique_ptr<QNetworkAccessManager> manager_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<QTcpSocket> socket_;
+    QTimer timeoutTimer_;
+    HttpResponseParser parser_;
+    bool viaProxy_ = false;
     TransferSettings settings_;
     StateHandler stateHandler_;
     std::chrono::milliseconds timeout_{std::chrono::seconds(60)};

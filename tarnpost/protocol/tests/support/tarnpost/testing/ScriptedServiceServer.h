@@ -6,6 +6,7 @@
 //   server.QueueFields("0:x:a@tarnpost.example;");  // "<response sig>:" + that
 //   server.Queue({.body = "kaputt"});               // any body, status, type
 //   server.Queue({.body = ..., .hold = true});      // answer only on ReleaseHeld()
+//   server.Queue({.body = {}, .drop = true});       // read the request, hang up
 //   ServiceClient client(http, host, server.Settings());
 //   ... server.Requests()[0].Values() == {"auth", "me@example.org", "pw"}
 //
@@ -36,6 +37,7 @@ struct ScriptedReply {
     int status = 200;
     QByteArray reason = "OK";
     bool hold = false; // sent only when the test calls ReleaseHeld()
+    bool drop = false; // the connection is closed after the request, no answer
 };
 
 struct ReceivedRequest {
