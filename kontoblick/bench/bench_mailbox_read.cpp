@@ -48,6 +48,7 @@ public:
     void SetListFrameCaption(const QString&) override {}
     void ShowPreview(const QString&, const QString&) override {}
     void SetStatusText(const QString&) override {}
+    void ShowProgress(const QString&) override {}
     void ShowSecurity(ConnectionSecurity, const QString&, const QString&) override {}
     void AppendLogText(const QString&, LogColour) override {}
     void ReplaceLogStart(const QString&, const QString&) override {}

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -37,6 +38,10 @@ class WidgetLayoutSurface;
 class MainWindow final : public QWidget, public SessionHost {
     Q_OBJECT
 public:
+    // New rows reach the list view at most this often while reading.
+    static constexpr int kRowsIntervalMs = 40;
+    static constexpr int kTextIntervalMs = 250;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -60,6 +65,7 @@ public:
     void SetListFrameCaption(const QString& caption) override;
     void ShowPreview(const QString& caption, const QString& text) override;
     void SetStatusText(const QString& text) override;
+    void ShowProgress(const QString& text) override;
     void ShowSecurity(ConnectionSecurity security, const QString& text,
                       const QString& details) override;
     void AppendLogText(const QString& text, LogColour colour) override;
@@ -85,6 +91,11 @@ private:
     void Unload();
     void UpdateClock();
     void PlaceStatusBar();
+    // The list frame's caption and the progress text change at most every
+    // kTextIntervalMs: the first change at once, the latest one at the end
+    // of the interval.
+    void ShowTextsWhenDue();
+    void ShowWaitingTexts();
 
     MessageList list_;
     TcpPop3Socket socket_;
@@ -107,6 +118,10 @@ private:
     QLabel* statusDate_ = nullptr;
     QTimer* tick_ = nullptr;
     QTimer* clock_ = nullptr;
+    QTimer* rowsTimer_ = nullptr;
+    QTimer* textTimer_ = nullptr;
+    std::optional<QString> waitingFrameCaption_;
+    std::optional<QString> waitingProgress_;
     QPointer<PreviewWindow> preview_;
     std::map<int, QPushButton*> buttons_;
 
