@@ -7,11 +7,13 @@
 #include "MainWindow.h"
 #include "MessageListView.h"
 #include "PreviewWindow.h"
+#include "ProtocolLogView.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
+#include "marelkon/QtDialogs.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/Shell.h"
 #include "marelkon/testing/FakeDialogs.h"
@@ -26,7 +28,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace kontoblick;
@@ -252,6 +256,35 @@ private slots:
         QTRY_COMPARE(list->geometry(), list0);
         QCOMPARE(window.ListView()->header()->sectionSize(3), subject0);
         QCOMPARE(window.minimumSize(), QSize(625, 415));
+    }
+
+    // A reply of several megabytes, logged piece by piece and trimmed again
+    // and again, reaches the document in one edit, not one per
+    // piece, and what was trimmed before it showed never reaches it.
+    void largeReplyReachesTheLogInOneEdit() {
+        Fakes fakes;
+        MainWindow window;
+        auto* view = window.findChild<ProtocolLogView*>(QStringLiteral("T"));
+        QVERIFY(view != nullptr);
+        Pop3Engine& engine = window.Engine();
+        for (int line = 0; line < 400; ++line) {
+            engine.LogStatus(QStringLiteral("Zeile %1").arg(line));
+        }
+        view->Flush();
+        QCOMPARE(view->toPlainText(), marelkon::QtDialogs::DisplayText(engine.Log().Text()));
+
+        QSignalSpy edits(view->document(), &QTextDocument::contentsChange);
+        const QString line = QString(78, u'x') + QStringLiteral("\r\n");
+        const QString piece = line.repeated(800);
+        for (int n = 0; n < 8 * 1024 * 1024 / piece.size(); ++n) {
+            engine.AppendLog(QStringLiteral("<-- RECEIVED: ") + piece, LogColour::Blue);
+        }
+        engine.LogStatus(QStringLiteral("Ende"));
+        QCOMPARE(edits.size(), 0);
+        view->Flush();
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(view->toPlainText(), marelkon::QtDialogs::DisplayText(engine.Log().Text()));
+        QVERIFY(view->toPlainText().startsWith(QStringLiteral("[Protokoll auf ca. ")));
     }
 
     void sessionAgainstDovecot() {

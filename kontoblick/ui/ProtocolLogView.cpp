@@ -43,11 +43,6 @@ ProtocolLogView::ProtocolLogView(QWidget* parent)
     connect(flushTimer_, &QTimer::timeout, this, &ProtocolLogView::Flush);
 }
 
-qsizetype ProtocolLogView::DocumentLength() const {
-    // Without the paragraph end that a document always has.
-    return document()->characterCount() - 1;
-}
-
 void ProtocolLogView::ScheduleFlush() {
     if (!flushTimer_->isActive()) {
         flushTimer_->start();
@@ -55,63 +50,52 @@ void ProtocolLogView::ScheduleFlush() {
 }
 
 void ProtocolLogView::Append(const QString& text, LogColour colour) {
-    QString shown = marelkon::QtDialogs::DisplayText(text);
-    if (!waiting_.empty() && waiting_.back().colour == colour) {
-        waiting_.back().text += shown;
+    if (pieces_.size() > shown_ && pieces_.back().colour == colour) {
+        pieces_.back().text += text;
     } else {
-        waiting_.push_back({std::move(shown), colour});
+        pieces_.push_back({text, colour});
     }
     ScheduleFlush();
 }
 
 void ProtocolLogView::ReplaceStart(const QString& removed, const QString& notice) {
-    // The text shown once everything collected is in: notice_, the document
-    // from cut_ on, then the waiting pieces. Its first characters go.
-    qsizetype remaining = marelkon::QtDialogs::DisplayText(removed).size();
-    const qsizetype fromNotice = std::min(remaining, notice_.size());
-    notice_.remove(0, fromNotice);
-    remaining -= fromNotice;
-    const qsizetype fromDocument = std::min(remaining, DocumentLength() - cut_);
-    cut_ += fromDocument;
-    remaining -= fromDocument;
-    while (remaining > 0 && !waiting_.empty()) {
-        Piece& first = waiting_.front();
+    qsizetype remaining = removed.size();
+    while (remaining > 0 && !pieces_.empty()) {
+        Piece& first = pieces_.front();
         if (first.text.size() > remaining) {
             first.text.remove(0, remaining);
             break;
         }
         remaining -= first.text.size();
-        waiting_.pop_front();
+        pieces_.pop_front();
     }
-    notice_ = marelkon::QtDialogs::DisplayText(notice) + notice_;
+    pieces_.push_front({notice, LogColour::Black});
+    trimmed_ = true;
     ScheduleFlush();
 }
 
 void ProtocolLogView::Flush() {
     flushTimer_->stop();
-    if (cut_ == 0 && notice_.isEmpty() && waiting_.empty()) {
+    if (!trimmed_ && shown_ == pieces_.size()) {
         return;
     }
     QTextCursor cursor(document());
-    if (cut_ > 0 || !notice_.isEmpty()) {
-        // One edit however much went: the cursor jumps, it does not walk.
-        cursor.beginEditBlock();
-        cursor.setPosition(0);
-        cursor.setPosition(static_cast<int>(cut_), QTextCursor::KeepAnchor);
-        cursor.insertText(notice_, FormatFor(LogColour::Black));
-        cursor.endEditBlock();
-        cut_ = 0;
-        notice_.clear();
-    }
-    if (!waiting_.empty()) {
-        cursor.beginEditBlock();
+    cursor.beginEditBlock();
+    if (trimmed_) {
+        // The log is bounded, so showing it anew is one edit of bounded size.
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        shown_ = 0;
+        trimmed_ = false;
+    } else {
         cursor.movePosition(QTextCursor::End);
-        for (const Piece& piece : waiting_) {
-            cursor.insertText(piece.text, FormatFor(piece.colour));
-        }
-        cursor.endEditBlock();
-        waiting_.clear();
     }
+    for (auto piece = pieces_.begin() + static_cast<std::ptrdiff_t>(shown_); piece != pieces_.end();
+         ++piece) {
+        cursor.insertText(marelkon::QtDialogs::DisplayText(piece->text), FormatFor(piece->colour));
+    }
+    cursor.endEditBlock();
+    shown_ = pieces_.size();
     // The view follows the end of the log, as the caret does.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

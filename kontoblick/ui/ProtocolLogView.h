@@ -3,10 +3,10 @@
 // and CR show as line breaks.
 //
 // Appends and trims are collected and reach the document together, at most
-// every kFlushMs: one edit at the start for all trims (text that is trimmed
-// before it was shown never reaches the document) and one at the end for all
-// appends, so a busy or very large dialogue does not lay out and repaint the
-// log once per reply.
+// every kFlushMs: the new text in one edit at the end, or, when the log was
+// trimmed meanwhile, the whole (bounded) log in one edit. Text trimmed
+// before it showed never reaches the document, so a busy or very large
+// dialogue does not lay out and repaint the log once per reply.
 #pragma once
 
 #include "SessionHost.h"
@@ -34,19 +34,19 @@ public:
 
 private:
     struct Piece {
-        QString text; // as shown
+        QString text; // as appended, CR LF and all
         LogColour colour;
     };
 
-    [[nodiscard]] qsizetype DocumentLength() const;
     void ScheduleFlush();
 
     QTimer* flushTimer_ = nullptr;
-    std::deque<Piece> waiting_;
-    // Characters at the document's start that trims have removed, and the
-    // notice that takes their place.
-    qsizetype cut_ = 0;
-    QString notice_;
+    // The whole log, as the document shows it after the next flush.
+    std::deque<Piece> pieces_;
+    // Pieces at the front of pieces_ that the document shows already.
+    size_t shown_ = 0;
+    // The start of the log has changed since the last flush.
+    bool trimmed_ = false;
 };
 
 } // namespace kontoblick
