@@ -127,6 +127,10 @@ int RunClient(bool window, const QStringList& arguments) {
         ListCompleteWatch watch;
         main.Button(1)->installEventFilter(&watch);
         main.show();
+        // The read is timed from the log-on, not from the program's start:
+        // the window is up and painted first, as a user sees it.
+        QCoreApplication::processEvents();
+        main.repaint();
         clock.start();
         main.Load({host + u':' + QString::number(port), arguments.at(1), arguments.at(2)});
         result = QCoreApplication::exec();
@@ -236,6 +240,15 @@ struct Options {
     bool stls = false;
 };
 
+// A certificate for 127.0.0.1 from a throw-away authority.
+std::optional<testing::TestCertificates::Issued>
+LoopbackCertificate(testing::TestCertificates& certificates, QString* error) {
+    if (!certificates.Create(error)) {
+        return std::nullopt;
+    }
+    return certificates.Issue({QStringLiteral("IP:127.0.0.1")}, false, error);
+}
+
 void AddMessages(testing::DovecotServer& server, int size) {
     for (int n = 1; n <= size; ++n) {
         server.AddMessage(QByteArray("From: Absender ") + QByteArray::number(n) + " <absender" +
@@ -316,10 +329,7 @@ bool CompareSize(int size, const Options& options, const testing::TestCertificat
 int Serve(int size, int seconds) {
     testing::TestCertificates certificates;
     QString error;
-    const auto certificate =
-        certificates.Create(&error)
-            ? certificates.Issue({QStringLiteral("IP:127.0.0.1")}, false, &error)
-            : std::nullopt;
+    const auto certificate = LoopbackCertificate(certificates, &error);
     testing::DovecotServer server;
     if (certificate) {
         server.SetCertificate(certificate->certificateFile, certificate->keyFile);
@@ -363,10 +373,7 @@ int Compare(const QStringList& arguments) {
     }
     testing::TestCertificates certificates;
     QString error;
-    const auto certificate =
-        certificates.Create(&error)
-            ? certificates.Issue({QStringLiteral("IP:127.0.0.1")}, false, &error)
-            : std::nullopt;
+    const auto certificate = LoopbackCertificate(certificates, &error);
     if (!certificate) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -24,7 +24,9 @@ QString ScanPipeline::Refill() {
     // One command is always issued and awaiting its reply besides those
     // sent ahead.
     const auto room = static_cast<size_t>(window_ - 1);
-    if (!active_ || ahead_.size() > room / 2) {
+    // A quarter of the window at least, so the commands go out in a few
+    // writes, not one write per reply.
+    if (!active_ || ahead_.size() + std::max<size_t>(room / 4, 1) > room) {
         return {};
     }
     QString batch;

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] bool Active() const { return active_; }
 
     // The commands (each with CR LF) to send now, so that the window is full
-    // again; empty while it is more than half full.
+    // again; empty while less than a quarter of it is free.
     [[nodiscard]] QString Refill();
     // The walk issues `command` (with CR LF). True when it is the next one
     // sent ahead, which is then taken off the queue.

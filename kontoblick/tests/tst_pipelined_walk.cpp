@@ -143,6 +143,16 @@ struct Session : testing::EngineParts {
                         QStringLiteral("geheim"));
         engine.SetPipelineWindow(window);
     }
+    // Logged on over TLS by hand: greeting, capabilities, USER, PASS, STAT.
+    void LogOn(const QString& capabilities, const QString& stat) {
+        engine.StartSession();
+        engine.HandleEncrypted(Details());
+        for (const QString& reply :
+             {QStringLiteral("+OK ready\r\n"), capabilities, QStringLiteral("+OK\r\n"),
+              QStringLiteral("+OK in\r\n"), stat}) {
+            engine.HandleReply(reply);
+        }
+    }
     [[nodiscard]] QStringList Rows() const {
         QStringList rows;
         for (int position = 1; position <= list.RowCount(); ++position) {
@@ -243,13 +253,7 @@ private slots:
 
     void previewWaitsForTheDroppedReplies() {
         Session s({3, kPipelining, kPipelining, false, 2});
-        s.engine.StartSession();
-        s.engine.HandleEncrypted(Details());
-        for (const QString& reply :
-             {QStringLiteral("+OK ready\r\n"), kPipelining, QStringLiteral("+OK\r\n"),
-              QStringLiteral("+OK in\r\n"), QStringLiteral("+OK 3 300\r\n")}) {
-            s.engine.HandleReply(reply);
-        }
+        s.LogOn(kPipelining, QStringLiteral("+OK 3 300\r\n"));
         // LIST 1, TOP 1 0, LIST 2 (fails), TOP 2 0, LIST 3, TOP 3 0, LIST 4 are out.
         QCOMPARE(s.socket.sent.last().count(QStringLiteral("\r\n")), 7);
         s.engine.HandleReply(QStringLiteral("+OK 1 100\r\n+OK\r\nSubject: a\r\n\r\n.\r\n"
@@ -268,13 +272,7 @@ private slots:
 
     void serverClosesInTheMiddleOfAWindow() {
         Session s({0});
-        s.engine.StartSession();
-        s.engine.HandleEncrypted(Details());
-        for (const QString& reply :
-             {QStringLiteral("+OK ready\r\n"), kPipelining, QStringLiteral("+OK\r\n"),
-              QStringLiteral("+OK in\r\n"), QStringLiteral("+OK 100 10000\r\n")}) {
-            s.engine.HandleReply(reply);
-        }
+        s.LogOn(kPipelining, QStringLiteral("+OK 100 10000\r\n"));
         s.engine.HandleReply(QStringLiteral("+OK 1 100\r\n+OK\r\nSubject: a\r\n\r\n.\r\n"
                                             "+OK 2 200\r\n+OK\r\nSubject: b\r\n"));
         QCOMPARE(s.list.RowCount(), 2);
@@ -327,27 +325,16 @@ private slots:
 
     void progressAgainstTheCount() {
         Session s({3, kPlainCapabilities, kPlainCapabilities});
-        s.engine.StartSession();
-        s.engine.HandleEncrypted(Details());
-        for (const QString& reply :
-             {QStringLiteral("+OK ready\r\n"), kPlainCapabilities, QStringLiteral("+OK\r\n"),
-              QStringLiteral("+OK in\r\n"), QStringLiteral("+OK 3 300\r\n"),
-              QStringLiteral("+OK 1 100\r\n")}) {
-            s.engine.HandleReply(reply);
-        }
+        s.LogOn(kPlainCapabilities, QStringLiteral("+OK 3 300\r\n"));
+        s.engine.HandleReply(QStringLiteral("+OK 1 100\r\n"));
         QCOMPARE(s.host.status, QStringLiteral(" Nachricht 1 von 3 wird eingelesen ..."));
         QCOMPARE(s.host.progressTexts, 1);
         QVERIFY(s.host.log.contains(QStringLiteral("[ Das Postfach enthält 3 Nachrichten ]")));
         QVERIFY(s.host.log.contains(QStringLiteral("[ Info über Nachricht 1 eingelesen ]")));
 
         Session unknown({2, kPlainCapabilities, kPlainCapabilities, true});
-        unknown.engine.StartSession();
-        unknown.engine.HandleEncrypted(Details());
-        for (const QString& reply : {QStringLiteral("+OK ready\r\n"), kPlainCapabilities,
-                                     QStringLiteral("+OK\r\n"), QStringLiteral("+OK in\r\n"),
-                                     QStringLiteral("-ERR\r\n"), QStringLiteral("+OK 1 100\r\n")}) {
-            unknown.engine.HandleReply(reply);
-        }
+        unknown.LogOn(kPlainCapabilities, QStringLiteral("-ERR\r\n"));
+        unknown.engine.HandleReply(QStringLiteral("+OK 1 100\r\n"));
         QCOMPARE(unknown.host.status, QStringLiteral(" Nachricht 1 wird eingelesen ..."));
         QVERIFY(unknown.host.log.contains(
             QStringLiteral("[ Die Anzahl der Nachrichten ist nicht bekannt ]")));
