@@ -1,6 +1,7 @@
 // Benchmark: reads Dovecot mailboxes of 1,000 and 10,000 messages to the end
-// of the list, each client in a fresh process, and prints elapsed time and
-// peak memory side by side:
+// of the list, each client in a fresh process, and prints elapsed time, peak
+// memory and CPU time (the whole process, start-up included) side by side;
+// on a shared machine the CPU time is the steadier figure:
 //   window   the whole program: main window (offscreen platform), engine,
 //            socket, list and log view, started with a command line
 //   engine   the engine, socket and message list with a do-nothing window
@@ -98,14 +99,18 @@ public:
     void Beep() override {}
 };
 
-long PeakRssKb() {
+rusage Usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return usage;
+}
+
+double Milliseconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
 }
 
 // One read by the engine alone or by the whole window; prints
-// "milliseconds peak-KiB rows".
+// "milliseconds peak-KiB rows CPU-milliseconds".
 int RunClient(bool window, const QStringList& arguments) {
     // Settings of its own: the plain run has the user's consent there.
     const marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
@@ -149,7 +154,9 @@ int RunClient(bool window, const QStringList& arguments) {
         rows = list.RowCount();
     }
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("%.1f %ld %d\n", elapsed, PeakRssKb(), rows);
+    const rusage usage = Usage();
+    std::printf("%.1f %ld %d %.0f\n", elapsed, usage.ru_maxrss, rows,
+                Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime));
     return result;
 }
 
@@ -157,6 +164,7 @@ struct Figures {
     double ms = 0;
     long peakKb = 0;
     int rows = 0;
+    double cpuMs = 0; // the whole process, start-up included
 };
 
 std::optional<Figures> RunChild(const QString& program, const QStringList& arguments) {
@@ -171,10 +179,11 @@ std::optional<Figures> RunChild(const QString& program, const QStringList& argum
         return std::nullopt;
     }
     const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-    if (fields.size() < 3) {
+    if (fields.size() < 4) {
         return std::nullopt;
     }
-    return Figures{fields[0].toDouble(), fields[1].toLong(), fields[2].trimmed().toInt()};
+    return Figures{fields[0].toDouble(), fields[1].toLong(), fields[2].toInt(),
+                   fields[3].trimmed().toDouble()};
 }
 
 // The run with the median time of `runs` runs; nothing when one failed.
@@ -223,6 +232,10 @@ private:
 
 QString Cell(const std::optional<Figures>& figures) {
     return figures ? QString::number(figures->ms, 'f', 0) : QStringLiteral("-");
+}
+
+QString CpuCell(const std::optional<Figures>& figures) {
+    return figures ? QString::number(figures->cpuMs, 'f', 0) : QStringLiteral("-");
 }
 
 QString PeakCell(const std::optional<Figures>& figures) {
@@ -314,13 +327,15 @@ bool CompareSize(int size, const Options& options, const testing::TestCertificat
         if (2.0 * size * rtt / 1000.0 < kSlowBudgetSeconds) {
             poplibRun = Median(runs, size, python, QStringList{poplib} + logOn(port) + authority);
         }
-        std::printf("%8d %4d %-5s %9s %9s %9s %9s %8s %8s %8s %6s %6s %6s %6s\n", size, rtt,
-                    options.stls ? "STLS" : "plain", qPrintable(Cell(windowRun)),
+        std::printf("%8d %4d %-5s %9s %9s %9s %9s %8s %8s %8s %6s %6s %6s %6s %6s %6s %6s\n", size,
+                    rtt, options.stls ? "STLS" : "plain", qPrintable(Cell(windowRun)),
                     qPrintable(Cell(engineRun)), qPrintable(Cell(pipeRun)),
                     qPrintable(Cell(poplibRun)), qPrintable(Ratio(windowRun, engineRun)),
                     qPrintable(Ratio(engineRun, pipeRun)), qPrintable(Ratio(engineRun, poplibRun)),
                     qPrintable(PeakCell(windowRun)), qPrintable(PeakCell(engineRun)),
-                    qPrintable(PeakCell(pipeRun)), qPrintable(PeakCell(poplibRun)));
+                    qPrintable(PeakCell(pipeRun)), qPrintable(PeakCell(poplibRun)),
+                    qPrintable(CpuCell(windowRun)), qPrintable(CpuCell(engineRun)),
+                    qPrintable(CpuCell(pipeRun)));
         std::fflush(stdout);
     }
     return true;
@@ -378,10 +393,12 @@ int Compare(const QStringList& arguments) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%8s %4s %-5s %9s %9s %9s %9s %8s %8s %8s %6s %6s %6s %6s\n", "messages", "rtt",
-                "mode", "window", "engine", "pipe", "poplib", "win/eng", "eng/pipe", "eng/pop",
-                "winMB", "engMB", "pipeMB", "popMB");
-    std::printf("%8s %4s %-5s %9s %9s %9s %9s\n", "", "ms", "", "ms", "ms", "ms", "ms");
+    std::printf("%8s %4s %-5s %9s %9s %9s %9s %8s %8s %8s %6s %6s %6s %6s %6s %6s %6s\n",
+                "messages", "rtt", "mode", "window", "engine", "pipe", "poplib", "win/eng",
+                "eng/pipe", "eng/pop", "winMB", "engMB", "pipeMB", "popMB", "winCPU", "engCPU",
+                "pipCPU");
+    std::printf("%8s %4s %-5s %9s %9s %9s %9s %8s %8s %8s %6s %6s %6s %6s %6s %6s %6s\n", "", "ms",
+                "", "ms", "ms", "ms", "ms", "", "", "", "", "", "", "", "ms", "ms", "ms");
     for (const int size : options.sizes) {
         if (!CompareSize(size, options, certificates, *certificate)) {
             return 1;

@@ -7,7 +7,7 @@ with CAPA and STLS first, as Kontoblick does.
 
     raw_pipelining_client.py PORT USER PASSWORD WINDOW [CAFILE]
 
-Prints: elapsed milliseconds, peak RSS in KiB, messages read."""
+Prints: elapsed milliseconds, peak RSS in KiB, messages read, CPU milliseconds."""
 import resource
 import socket
 import ssl
@@ -74,8 +74,10 @@ def main():
             else:
                 ended = True
     elapsed = (time.perf_counter() - started) * 1000.0
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(f"{elapsed:.1f} {peak} {read}")
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    peak = usage.ru_maxrss
+    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    print(f"{elapsed:.1f} {peak} {read} {cpu:.0f}")
     sock.close()  # no QUIT, like Kontoblick
 
 
