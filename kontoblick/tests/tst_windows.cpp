@@ -259,7 +259,7 @@ private slots:
     }
 
     // A reply of several megabytes, logged piece by piece and trimmed again
-    // and again, reaches the document in one edit, not one per
+    // and again, reaches the document in one edit at each end, not one per
     // piece, and what was trimmed before it showed never reaches it.
     void largeReplyReachesTheLogInOneEdit() {
         Fakes fakes;
@@ -282,9 +282,26 @@ private slots:
         engine.LogStatus(QStringLiteral("Ende"));
         QCOMPARE(edits.size(), 0);
         view->Flush();
-        QCOMPARE(edits.size(), 1);
+        QVERIFY(edits.size() <= 2);
         QCOMPARE(view->toPlainText(), marelkon::QtDialogs::DisplayText(engine.Log().Text()));
         QVERIFY(view->toPlainText().startsWith(QStringLiteral("[Protokoll auf ca. ")));
+
+        // Trims cut into what the document shows, also inside a piece and
+        // between CR and LF; the document keeps up.
+        for (int n = 0; n < 2000; ++n) {
+            engine.AppendLog(QStringLiteral("<-- RECEIVED: +OK %1 %2\r").arg(n).arg(n * 7),
+                             LogColour::Blue);
+            engine.AppendLog(QStringLiteral("\n"), LogColour::Blue);
+            engine.LogStatus(QStringLiteral("Info über Nachricht %1 eingelesen").arg(n));
+            if (n % 37 == 0) {
+                view->Flush();
+            }
+        }
+        view->Flush();
+        QCOMPARE(view->toPlainText().size(),
+                 marelkon::QtDialogs::DisplayText(engine.Log().Text()).size());
+        QVERIFY(view->toPlainText().endsWith(
+            QStringLiteral("Info über Nachricht 1999 eingelesen ]\n\n")));
     }
 
     void sessionAgainstDovecot() {

@@ -43,6 +43,11 @@ ProtocolLogView::ProtocolLogView(QWidget* parent)
     connect(flushTimer_, &QTimer::timeout, this, &ProtocolLogView::Flush);
 }
 
+qsizetype ProtocolLogView::DocumentLength() const {
+    // Without the paragraph end that a document always has.
+    return document()->characterCount() - 1;
+}
+
 void ProtocolLogView::ScheduleFlush() {
     if (!flushTimer_->isActive()) {
         flushTimer_->start();
@@ -50,7 +55,7 @@ void ProtocolLogView::ScheduleFlush() {
 }
 
 void ProtocolLogView::Append(const QString& text, LogColour colour) {
-    if (pieces_.size() > shown_ && pieces_.back().colour == colour) {
+    if (pieces_.size() > shownPieces_ && pieces_.back().colour == colour) {
         pieces_.back().text += text;
     } else {
         pieces_.push_back({text, colour});
@@ -60,42 +65,62 @@ void ProtocolLogView::Append(const QString& text, LogColour colour) {
 
 void ProtocolLogView::ReplaceStart(const QString& removed, const QString& notice) {
     qsizetype remaining = removed.size();
+    const qsizetype fromNotice = std::min(remaining, notice_.size());
+    notice_.remove(0, fromNotice);
+    remaining -= fromNotice;
     while (remaining > 0 && !pieces_.empty()) {
         Piece& first = pieces_.front();
         if (first.text.size() > remaining) {
             first.text.remove(0, remaining);
+            if (first.shown >= 0) {
+                // What stays shows as the end of what the document holds.
+                const qsizetype stays = marelkon::QtDialogs::DisplayText(first.text).size();
+                cut_ += std::max<qsizetype>(first.shown - stays, 0);
+                first.shown = std::min(first.shown, stays);
+            }
             break;
         }
         remaining -= first.text.size();
+        if (first.shown >= 0) {
+            cut_ += first.shown;
+            --shownPieces_;
+        }
         pieces_.pop_front();
     }
-    pieces_.push_front({notice, LogColour::Black});
-    trimmed_ = true;
+    notice_.prepend(notice);
     ScheduleFlush();
 }
 
 void ProtocolLogView::Flush() {
     flushTimer_->stop();
-    if (!trimmed_ && shown_ == pieces_.size()) {
-        return;
-    }
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    if (trimmed_) {
-        // The log is bounded, so showing it anew is one edit of bounded size.
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        shown_ = 0;
-        trimmed_ = false;
-    } else {
+    if (cut_ > 0 || !notice_.isEmpty()) {
+        const QString shown = marelkon::QtDialogs::DisplayText(notice_);
+        cursor.beginEditBlock();
+        cursor.setPosition(0);
+        cursor.setPosition(static_cast<int>(std::min(cut_, DocumentLength())),
+                           QTextCursor::KeepAnchor);
+        cursor.insertText(shown, FormatFor(LogColour::Black));
+        cursor.endEditBlock();
+        if (!notice_.isEmpty()) {
+            pieces_.push_front({notice_, LogColour::Black, shown.size()});
+            ++shownPieces_;
+        }
+        cut_ = 0;
+        notice_.clear();
+    }
+    if (shownPieces_ < pieces_.size()) {
+        cursor.beginEditBlock();
         cursor.movePosition(QTextCursor::End);
+        for (auto piece = pieces_.begin() + static_cast<std::ptrdiff_t>(shownPieces_);
+             piece != pieces_.end(); ++piece) {
+            const QString shown = marelkon::QtDialogs::DisplayText(piece->text);
+            cursor.insertText(shown, FormatFor(piece->colour));
+            piece->shown = shown.size();
+        }
+        cursor.endEditBlock();
+        shownPieces_ = pieces_.size();
     }
-    for (auto piece = pieces_.begin() + static_cast<std::ptrdiff_t>(shown_); piece != pieces_.end();
-         ++piece) {
-        cursor.insertText(marelkon::QtDialogs::DisplayText(piece->text), FormatFor(piece->colour));
-    }
-    cursor.endEditBlock();
-    shown_ = pieces_.size();
     // The view follows the end of the log, as the caret does.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

@@ -3,10 +3,10 @@
 // and CR show as line breaks.
 //
 // Appends and trims are collected and reach the document together, at most
-// every kFlushMs: the new text in one edit at the end, or, when the log was
-// trimmed meanwhile, the whole (bounded) log in one edit. Text trimmed
-// before it showed never reaches the document, so a busy or very large
-// dialogue does not lay out and repaint the log once per reply.
+// every kFlushMs: one edit at the start for all trims, where the cursor jumps
+// over what goes instead of walking it, and one at the end for all appends.
+// Text trimmed before it showed never reaches the document, so a busy or very
+// large dialogue does not lay out and repaint the log once per reply.
 #pragma once
 
 #include "SessionHost.h"
@@ -36,17 +36,21 @@ private:
     struct Piece {
         QString text; // as appended, CR LF and all
         LogColour colour;
+        qsizetype shown = -1; // its characters in the document; -1 before it shows
     };
 
+    [[nodiscard]] qsizetype DocumentLength() const;
     void ScheduleFlush();
 
     QTimer* flushTimer_ = nullptr;
-    // The whole log, as the document shows it after the next flush.
+    // The log after the notice below: the pieces the document shows, then
+    // those that wait for the next flush.
     std::deque<Piece> pieces_;
-    // Pieces at the front of pieces_ that the document shows already.
-    size_t shown_ = 0;
-    // The start of the log has changed since the last flush.
-    bool trimmed_ = false;
+    size_t shownPieces_ = 0;
+    // Characters at the document's start that trims removed, and the notice
+    // that takes their place at the next flush.
+    qsizetype cut_ = 0;
+    QString notice_;
 };
 
 } // namespace kontoblick
