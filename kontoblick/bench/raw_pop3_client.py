@@ -3,7 +3,7 @@
 TOP n 0 for n = 1, 2, ... until the first negative scan listing, like
 Kontoblick. With a fourth argument, the file of a certificate authority to
 trust, it upgrades with CAPA and STLS first, as Kontoblick does.
-Prints: elapsed milliseconds, peak RSS in KiB, messages read."""
+Prints: elapsed milliseconds, peak RSS in KiB, messages read, CPU milliseconds."""
 import poplib
 import resource
 import ssl
@@ -31,8 +31,10 @@ def main():
         session.top(n, 0)
         n += 1
     elapsed = (time.perf_counter() - started) * 1000.0
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(f"{elapsed:.1f} {peak} {n - 1}")
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    peak = usage.ru_maxrss
+    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    print(f"{elapsed:.1f} {peak} {n - 1} {cpu:.0f}")
     session.sock.close()  # no QUIT, like Kontoblick
 
 

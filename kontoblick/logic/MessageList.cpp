@@ -43,6 +43,7 @@ QString MessageList::HeaderText(int column) {
 void MessageList::Clear() {
     beginResetModel();
     rows_.clear();
+    shownRows_ = 0;
     sorted_ = false;
     // A new log-on starts unsorted; the next click on any header sorts again.
     lastSortColumn_ = 0;
@@ -50,14 +51,38 @@ void MessageList::Clear() {
 }
 
 void MessageList::AddMessageRow(qint64 number, qint64 size) {
-    const int row = RowCount();
-    beginInsertRows({}, row, row);
     Row added;
     added.text[ModelColumn(ListColumn::kNumber)] = QString::number(number);
     added.text[ModelColumn(ListColumn::kNumberKey)] = SortKeyText(number);
     added.text[ModelColumn(ListColumn::kSize)] = QString::number(size);
     added.text[ModelColumn(ListColumn::kSizeKey)] = WideSortKeyText(size);
     rows_.push_back(std::move(added));
+    RowAdded();
+}
+
+void MessageList::RowAdded() {
+    if (!batchedInserts_) {
+        ShowWaitingRows();
+    } else if (RowCount() == shownRows_ + 1) {
+        emit rowsWaiting();
+    }
+}
+
+void MessageList::SetBatchedInserts(bool batched) {
+    batchedInserts_ = batched;
+    if (!batched) {
+        ShowWaitingRows();
+    }
+}
+
+void MessageList::ShowWaitingRows() {
+    if (shownRows_ >= RowCount()) {
+        return;
+    }
+    // The rows are stored already; to the views they come into being here,
+    // all in one insertion.
+    beginInsertRows({}, shownRows_, RowCount() - 1);
+    shownRows_ = RowCount();
     endInsertRows();
 }
 
@@ -102,8 +127,8 @@ void MessageList::SetText(int position, int column, const QString& text) {
         return;
     }
     cell = text;
-    if (column > ListColumn::kVisibleCount) {
-        return;
+    if (column > ListColumn::kVisibleCount || position > shownRows_) {
+        return; // a sort key is not shown; a waiting row shows with its batch
     }
     const QModelIndex changed = index(position - 1, ModelColumn(column));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -123,6 +148,9 @@ void MessageList::SetMarked(int position, bool marked) {
         return;
     }
     row.marked = marked;
+    if (position > shownRows_) {
+        return;
+    }
     const QModelIndex changed = index(position - 1, 0);
     emit dataChanged(changed, changed, {Qt::CheckStateRole});
 }
@@ -132,6 +160,7 @@ bool MessageList::AnyMarked() const {
 }
 
 void MessageList::ColumnClick(int column) {
+    ShowWaitingRows();
     if (column == lastSortColumn_) {
         order_ = order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     } else {
@@ -184,6 +213,7 @@ void MessageList::Sort() {
 }
 
 void MessageList::ChangeSelection(int command, QItemSelectionModel& selection) {
+    ShowWaitingRows();
     if (rows_.empty()) {
         return;
     }
@@ -224,6 +254,7 @@ void MessageList::ChangeSelection(int command, QItemSelectionModel& selection) {
 }
 
 void MessageList::ToggleMarks(const QItemSelectionModel& selection) {
+    ShowWaitingRows();
     for (int row = 0; row < RowCount(); ++row) {
         if (selection.isRowSelected(row, {})) {
             SetMarked(row + 1, !IsMarked(row + 1));
@@ -251,7 +282,7 @@ qint64 MessageList::PreviewNumber(const QItemSelectionModel& selection) const {
 }
 
 int MessageList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : RowCount();
+    return parent.isValid() ? 0 : shownRows_;
 }
 
 int MessageList::columnCount(const QModelIndex& parent) const {
@@ -259,7 +290,7 @@ int MessageList::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MessageList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= RowCount() ||
+    if (!index.isValid() || index.row() >= shownRows_ ||
         index.column() >= ListColumn::kVisibleCount) {
         return {};
     }

@@ -52,7 +52,14 @@ public:
     // At every log-on: no rows, automatic sorting off, no column clicked yet.
     void Clear();
     // A row for message n at the end: text n, size and both sort keys.
+    // With batched inserts the row is there at once for the calls below, and
+    // shows in the views with ShowWaitingRows.
     void AddMessageRow(qint64 number, qint64 size);
+    // Rows added while reading a mailbox reach the views in batches: one
+    // insertion for all rows added since the last ShowWaitingRows, instead of
+    // one per row. rowsWaiting tells when the first row of a batch is added.
+    void SetBatchedInserts(bool batched);
+    void ShowWaitingRows();
     // Every line of a complete head reply, first to last, after folded lines
     // are joined: subject, from, to and date, each taken by the header
     // rules; the later header wins.
@@ -97,6 +104,9 @@ public:
 
     [[nodiscard]] static QString HeaderText(int column);
 
+signals:
+    void rowsWaiting();
+
 private:
     struct Row {
         std::array<QString, ListColumn::kCount> text;
@@ -106,7 +116,12 @@ private:
     void SetText(int position, int column, const QString& text);
     void Sort();
 
+    void RowAdded();
+
     std::vector<Row> rows_;
+    // Rows the views know of; the rest wait for ShowWaitingRows.
+    int shownRows_ = 0;
+    bool batchedInserts_ = false;
     int lastSortColumn_ = 0;
     int sortKeyColumn_ = ListColumn::kNumberKey;
     bool sorted_ = false;

@@ -76,6 +76,9 @@ void Pop3Engine::StartSession() {
     connectionLost_ = false;
     lineBuffer_.clear();
     lineLimit_.StartReply();
+    ForgetPipeline();
+    messageCount_ = -1;
+    serverPipelines_ = false;
     implicitTls_ = UsesImplicitTls(port_);
     encrypted_ = false;
     certificateAcceptedByUser_ = false;
@@ -110,6 +113,10 @@ bool Pop3Engine::TooLong(qsizetype length) {
 }
 
 void Pop3Engine::HandleReply(const QString& text) {
+    if (pipeline_.Active() || !dropping_.empty()) {
+        TakePipelinedReplies(text);
+        return;
+    }
     StopTimeout();
     AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
     QString kept;
@@ -167,13 +174,10 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Verbindung zum Server steht"));
-        if (encrypted_) {
-            SendUser();
-        } else {
-            replyBuffer_.clear();
-            step_ = Step::kCapabilities;
-            SendCommand(QStringLiteral("CAPA") + kCRLF);
-        }
+        // Also over TLS from the start: whether the server allows pipelining.
+        replyBuffer_.clear();
+        step_ = Step::kCapabilities;
+        SendCommand(QStringLiteral("CAPA") + kCRLF);
         return Outcome::Done;
     case Step::kCapabilities:
     case Step::kCapabilitiesAfterTls:
@@ -202,11 +206,11 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Passwort akzeptiert"));
-        replyBuffer_.clear();
-        step_ = Step::kScanListing;
-        msgIndex_ = 1;
-        SendCommand(QStringLiteral("LIST 1") + kCRLF);
+        step_ = Step::kStat;
+        SendCommand(QStringLiteral("STAT") + kCRLF);
         return Outcome::Done;
+    case Step::kStat:
+        return StatReply(text);
     case Step::kScanListing:
         return ScanListing(text);
     case Step::kHead:
@@ -252,6 +256,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
         list_.AddMessageRow(msgIndex_, marelkon::LeadingDigitsValue(fields.last()));
         host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") + Num(list_.RowCount()) +
                                   u')');
+        ShowReadProgress();
         replyBuffer_.clear();
         step_ = Step::kHead;
         SendCommand(QStringLiteral("TOP ") + n + QStringLiteral(" 0") + kCRLF);
@@ -264,6 +269,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     StopTimeout();
     host_.SetDeleteEnabled(true);
     listComplete_ = true;
+    EndWalk();
     host_.ListCompleted();
     return Outcome::Done;
 }
@@ -322,6 +328,21 @@ void Pop3Engine::SendCommand(const QString& command) {
         AppendLog(prefix + QStringLiteral("PASS <hidden>") + kCRLF, LogColour::Red);
     }
     StartTimeout();
+    if (pipeline_.Active()) {
+        SendAhead();
+        if (pipeline_.Take(command)) {
+            awaitingReply_ = true;
+            ++requests_;
+            SendAhead();
+            return;
+        }
+        // Past the count that STAT gave, the walk goes on one by one.
+        if (!pipeline_.Ahead().empty()) {
+            AbortSession(QStringLiteral("Interner Fehler: Der Befehl passt nicht zu den bereits "
+                                        "gesendeten Befehlen."));
+            return;
+        }
+    }
     Send(command);
 }
 
@@ -352,6 +373,8 @@ void Pop3Engine::AbortSession(const QString& text) {
     socket_.Close();
     awaitingReply_ = false;
     lineBuffer_.clear();
+    ForgetPipeline();
+    list_.ShowWaitingRows();
     host_.SetLogOnEnabled(true);
     host_.SetDeleteEnabled(false);
     host_.ShowSecurity(ConnectionSecurity::Unknown, {}, {});

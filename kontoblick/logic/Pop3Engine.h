@@ -1,8 +1,18 @@
 // The POP3 step machine (RFC 1939, client side), without any I/O of its own.
 //
-// Lifecycle: StartSession connects and logs on (greeting, USER, PASS), then
-// walks the mailbox with "LIST n" and "TOP n 0" for n = 1, 2, ... until the
-// first negative scan listing, handing each row and head to the MessageList.
+// Lifecycle: StartSession connects and logs on (greeting, CAPA, USER, PASS),
+// learns the number of messages with STAT, then walks the mailbox with
+// "LIST n" and "TOP n 0" for n = 1, 2, ... until the first negative scan
+// listing, handing each row and head to the MessageList.
+//
+// Pipelining: when the server names PIPELINING in its capabilities (RFC
+// 2449; those after STLS count) and STAT gave the count, the walk's commands
+// go out ahead of their replies in windows (ScanPipeline). The replies are
+// matched to their commands in order, and the log shows each command just
+// before its reply, so rows and log come out as in the sequential walk;
+// replies to commands sent past the end of the list are read and dropped.
+// Without PIPELINING every command waits for the reply before it. The
+// deletion run and the preview are always sequential.
 // The connection then stays open and idle for RequestPreview ("TOP n 200")
 // and DeleteMarked (NOOP, one DELE per marked row, QUIT, then a new log-on).
 //
@@ -37,11 +47,15 @@
 #include "ProtocolLog.h"
 #include "ReplyDeadline.h"
 #include "ReplyLineLimit.h"
+#include "ReplyStream.h"
+#include "ScanPipeline.h"
 #include "ServerTrust.h"
 #include "SessionHost.h"
 #include "TlsDetails.h"
 
 #include <QString>
+
+#include <deque>
 
 namespace kontoblick {
 
@@ -59,6 +73,7 @@ inline constexpr qint32 kCapabilitiesAfterTls = 1013; // CAPA once encrypted
 inline constexpr qint32 kPass = 1002;
 inline constexpr qint32 kScanListing = 1003;
 inline constexpr qint32 kHead = 1004;
+inline constexpr qint32 kStat = 1005; // the number of messages, before the walk
 inline constexpr qint32 kDeletionWalk = 2001;
 inline constexpr qint32 kDele = 2002;
 inline constexpr qint32 kQuit = 2003;
@@ -79,6 +94,9 @@ public:
     // StartSession.
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
+    // How many of the walk's commands may be unanswered at once when the
+    // server allows pipelining; 1 keeps the walk sequential.
+    void SetPipelineWindow(int commands) { pipelineWindow_ = commands; }
 
     // Whether the user's decisions about this server's security (plain text,
     // a certificate) go into the settings or hold for this run only, as in
@@ -134,12 +152,24 @@ public:
     [[nodiscard]] bool Encrypted() const { return encrypted_; }
     [[nodiscard]] const ProtocolLog& Log() const { return log_; }
     [[nodiscard]] const QString& Caption() const { return caption_; }
+    // The number of messages STAT reported at the last log-on; -1 when unknown.
+    [[nodiscard]] qint64 MessageCount() const { return messageCount_; }
+    // The server named PIPELINING in the capabilities that count.
+    [[nodiscard]] bool ServerPipelines() const { return serverPipelines_; }
+    // The walk is sending its commands ahead of their replies.
+    [[nodiscard]] bool Pipelined() const { return pipeline_.Active(); }
 
 private:
     enum class Outcome { Done, Again, Incomplete };
 
     Outcome RunStep(const QString& text);
+    Outcome StatReply(const QString& reply);
     Outcome ScanListing(const QString& reply);
+    void EndWalk();
+    void TakePipelinedReplies(const QString& text);
+    void SendAhead();
+    void ShowReadProgress();
+    void ForgetPipeline();
     Outcome CollectMultiLine(const QString& text, const QString& pieceStatus);
     Outcome DeletionWalk();
     Outcome Capabilities(const QString& text);
@@ -187,6 +217,14 @@ private:
     ReplyLineLimit lineLimit_;
     ReplyDeadline deadline_;
     TrustDecisions trust_;
+    qint64 messageCount_ = -1;
+    bool serverPipelines_ = false;
+    int pipelineWindow_ = ScanPipeline::kDefaultWindow;
+    ScanPipeline pipeline_;
+    // The replies of the pipelined walk as they arrive.
+    ReplyStream stream_;
+    // Commands sent ahead past the end of the list, whose replies are dropped.
+    std::deque<QString> dropping_;
     bool implicitTls_ = false;
     bool encrypted_ = false;
     // The certificate of this connection failed the check and the user

@@ -48,7 +48,7 @@ bool Pop3Engine::EnsureConnection() {
 }
 
 bool Pop3Engine::EnsureIdle() {
-    if (!awaitingReply_) {
+    if (!awaitingReply_ && dropping_.empty()) {
         return true;
     }
     marelkon::MessageBox(
@@ -89,6 +89,7 @@ void Pop3Engine::HandleConnectionFailure(SocketFailure failure, const QString& d
 void Pop3Engine::ConnectionGoneWhileIdle(const QString& logText) {
     StopTimeout();
     socket_.Close();
+    ForgetPipeline();
     LogStatus(logText);
     host_.SetLogOnEnabled(true);
     host_.SetDeleteEnabled(false);

@@ -51,15 +51,23 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
         return Outcome::Incomplete;
     }
     const bool offersStls = positive && ListsCapability(replyBuffer_, u"STLS");
+    serverPipelines_ = positive && ListsCapability(replyBuffer_, u"PIPELINING");
     replyBuffer_.clear();
     if (step_ == Step::kCapabilitiesAfterTls) {
         LogStatus(QStringLiteral("Fähigkeiten des Servers erneut abgefragt"));
         SendUser();
         return Outcome::Done;
     }
+    if (encrypted_) {
+        LogStatus(QStringLiteral("Fähigkeiten des Servers abgefragt"));
+        SendUser();
+        return Outcome::Done;
+    }
     if (!offersStls) {
         return LogOnWithoutTls();
     }
+    // What the server says before the upgrade no longer counts (RFC 2595).
+    serverPipelines_ = false;
     LogStatus(QStringLiteral("Der Server bietet STLS an"));
     step_ = Step::kStls;
     SendCommand(QStringLiteral("STLS") + kCRLF);

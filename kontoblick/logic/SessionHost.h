@@ -36,6 +36,10 @@ public:
     virtual void ShowPreview(const QString& caption, const QString& text) = 0;
     // The first panel of the status bar.
     virtual void SetStatusText(const QString& text) = 0;
+    // A progress text for the first panel while the mailbox is read. It may
+    // show late, or not at all when a newer text follows soon; SetStatusText
+    // replaces it at once.
+    virtual void ShowProgress(const QString& text) = 0;
     // The security of the connection: a short text for the status bar and
     // its details (lines separated by LF); both empty with Unknown.
     virtual void ShowSecurity(ConnectionSecurity security, const QString& text,

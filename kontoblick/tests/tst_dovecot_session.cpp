@@ -160,6 +160,54 @@ private slots:
         QCOMPARE(byDate.mid(4), (QStringList{"1", "4"}));
     }
 
+    // Dovecot allows pipelining: the walk sent in windows gives the same rows
+    // and the same log as the walk that waits for every reply.
+    void pipelinedAndSequentialAgree_data() {
+        QTest::addColumn<int>("messages");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("window boundary") << 32;
+        QTest::newRow("several windows") << 150;
+    }
+    void pipelinedAndSequentialAgree() {
+        QFETCH(int, messages);
+        DovecotServer server;
+        for (int n = 1; n <= messages; ++n) {
+            server.AddMessage(Message(n, "From: Absender " + QByteArray::number(n) + " <a" +
+                                             QByteArray::number(n) +
+                                             "@beispiel.example>\r\nSubject: Nachricht " +
+                                             QByteArray::number(n) + "\r\n"));
+        }
+        START_SERVER(server);
+        const auto read = [&](int window, QStringList* rows, QString* log) {
+            Client client;
+            client.engine.SetPipelineWindow(window);
+            client.LogOn(server);
+            QTRY_VERIFY_WITH_TIMEOUT(client.engine.ListComplete() && !client.engine.AwaitingReply(),
+                                     kWaitMs);
+            QCOMPARE(client.Messages(), QString());
+            QVERIFY(client.engine.ServerPipelines());
+            QCOMPARE(client.engine.MessageCount(), messages);
+            for (int position = 1; position <= client.list.RowCount(); ++position) {
+                QStringList texts;
+                for (int column = ListColumn::kNumber; column <= ListColumn::kSize; ++column) {
+                    texts.append(client.list.Text(position, column));
+                }
+                rows->append(texts.join(u'|'));
+            }
+            *log = client.host.log;
+        };
+        QStringList sequentialRows;
+        QString sequentialLog;
+        read(1, &sequentialRows, &sequentialLog);
+        QStringList pipelinedRows;
+        QString pipelinedLog;
+        read(ScanPipeline::kDefaultWindow, &pipelinedRows, &pipelinedLog);
+        QCOMPARE(pipelinedRows.size(), messages);
+        QCOMPARE(pipelinedRows, sequentialRows);
+        QCOMPARE(pipelinedLog, sequentialLog);
+    }
+
     void wrongPasswordAborts() {
         DovecotServer server;
         server.AddMessage(Message(1));

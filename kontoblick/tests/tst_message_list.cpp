@@ -5,7 +5,9 @@
 #include "MessageList.h"
 #include "marelkon/Windows1252.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kontoblick;
@@ -86,6 +88,41 @@ private slots:
         QVERIFY(list.IsMarked(1));
         QVERIFY(!list.setData(list.index(0, 0), QStringLiteral("99"), Qt::EditRole));
         QCOMPARE(list.Text(1, ListColumn::kNumber), QStringLiteral("26"));
+    }
+
+    void batchedInsertsReachTheViewsInOneGo() {
+        MessageList list;
+        QAbstractItemModelTester tester(&list);
+        list.SetBatchedInserts(true);
+        QSignalSpy waiting(&list, &MessageList::rowsWaiting);
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        for (int n = 1; n <= 100; ++n) {
+            list.AddMessageRow(n, n * 10);
+            list.TakeHeaderField(QStringLiteral("Subject: Nr. %1").arg(n),
+                                 QStringLiteral("subject"), ListColumn::kSubject, n);
+        }
+        // The engine sees every row at once; the views none yet.
+        QCOMPARE(list.RowCount(), 100);
+        QCOMPARE(list.Text(100, ListColumn::kSubject), QStringLiteral("Nr. 100"));
+        QCOMPARE(list.rowCount(), 0);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(changed.size(), 0);
+        list.ShowWaitingRows();
+        QCOMPARE(list.rowCount(), 100);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 0);
+        QCOMPARE(inserted[0][2].toInt(), 99);
+        QCOMPARE(list.data(list.index(99, ListColumn::kSubject - 1), Qt::DisplayRole).toString(),
+                 QStringLiteral("Nr. 100"));
+        // The next batch starts with the next row.
+        list.AddMessageRow(101, 5);
+        QCOMPARE(waiting.size(), 2);
+        // Sorting takes the waiting rows along.
+        list.ColumnClick(ListColumn::kSize);
+        QCOMPARE(list.rowCount(), 101);
+        QCOMPARE(list.Text(1, ListColumn::kNumber), QStringLiteral("101"));
     }
 
     void headerRules_data() {

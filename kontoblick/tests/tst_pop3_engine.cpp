@@ -23,6 +23,8 @@ using kontoblick::testing::RecordingHost;
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
+// Capabilities without PIPELINING: the walk waits for every reply.
+const QString kCapabilities = QStringLiteral("+OK\r\nTOP\r\nUSER\r\n.\r\n");
 
 QString Head(int n) {
     return QStringLiteral("+OK\r\nFrom: Absender %1 <a%1@x.example>\r\nSubject: Nachricht %1\r\n"
@@ -55,16 +57,22 @@ struct Session : kontoblick::testing::EngineParts {
         Encrypt();
     }
     void Feed(const QString& text) { engine.HandleReply(text); }
-    // Greeting, USER and PASS accepted.
-    void LogOn() {
-        Start();
+    // Greeting and capabilities.
+    void Greet(const QString& capabilities = kCapabilities) {
         Feed(QStringLiteral("+OK ready\r\n"));
+        Feed(capabilities);
+    }
+    // Greeting, CAPA, USER and PASS accepted; STAT counts `count` messages.
+    void LogOn(int count = 1, const QString& capabilities = kCapabilities) {
+        Start();
+        Greet(capabilities);
         Feed(QStringLiteral("+OK\r\n"));
         Feed(QStringLiteral("+OK logged in\r\n"));
+        Feed(QStringLiteral("+OK %1 %2\r\n").arg(count).arg(count * 100));
     }
     // A complete read of a mailbox with `count` messages.
     void ReadMailbox(int count) {
-        LogOn();
+        LogOn(count);
         for (int n = 1; n <= count; ++n) {
             Feed(QStringLiteral("+OK %1 %2\r\n").arg(n).arg(n * 100));
             Feed(Head(n));
@@ -92,8 +100,8 @@ private slots:
         QCOMPARE(s.socket.connects[0].host, QStringLiteral("pop.x.example"));
         QCOMPARE(s.socket.connects[0].port, quint16(995));
         QVERIFY(s.socket.connects[0].implicitTls);
-        QCOMPARE(s.socket.Commands(), (QStringList{"USER user@x.example", "PASS geheim", "LIST 1",
-                                                   "TOP 1 0", "LIST 2"}));
+        QCOMPARE(s.socket.Commands(), (QStringList{"CAPA", "USER user@x.example", "PASS geheim",
+                                                   "STAT", "LIST 1", "TOP 1 0", "LIST 2"}));
         const QString status = QStringLiteral("     [ %1 ]\r\n\r\n");
         const QString expected =
             QString(90, u'_') + kCRLF +
@@ -101,13 +109,17 @@ private slots:
             status.arg("Verbindung verschlüsselt: TLSv1.3, TLS_AES_256_GCM_SHA384 - Zertifikat "
                        "für pop.x.example geprüft") +
             "<-- RECEIVED: +OK ready\r\n" + status.arg("Verbindung zum Server steht") +
+            "--> SEND(1010): CAPA\r\n" + "<-- RECEIVED: " + kCapabilities +
+            status.arg("Fähigkeiten des Servers abgefragt") +
             "--> SEND(1001): USER user@x.example\r\n" + "<-- RECEIVED: +OK\r\n" +
             status.arg("Postfachname akzeptiert") + "--> SEND(1002): PASS <hidden>\r\n" +
             "<-- RECEIVED: +OK logged in\r\n" + status.arg("Passwort akzeptiert") +
-            "--> SEND(1003): LIST 1\r\n" + "<-- RECEIVED: +OK 1 100\r\n" +
-            status.arg("Info über Nachricht 1 eingelesen") + "--> SEND(1004): TOP 1 0\r\n" +
-            "<-- RECEIVED: " + Head(1) + status.arg("Kopf der Nachricht 1 eingelesen") +
-            "--> SEND(1003): LIST 2\r\n" + "<-- RECEIVED: -ERR no such message\r\n" +
+            "--> SEND(1005): STAT\r\n" + "<-- RECEIVED: +OK 1 100\r\n" +
+            status.arg("Das Postfach enthält 1 Nachricht") + "--> SEND(1003): LIST 1\r\n" +
+            "<-- RECEIVED: +OK 1 100\r\n" + status.arg("Info über Nachricht 1 eingelesen") +
+            "--> SEND(1004): TOP 1 0\r\n" + "<-- RECEIVED: " + Head(1) +
+            status.arg("Kopf der Nachricht 1 eingelesen") + "--> SEND(1003): LIST 2\r\n" +
+            "<-- RECEIVED: -ERR no such message\r\n" +
             status.arg("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
         QCOMPARE(s.host.log, expected);
         QCOMPARE(s.engine.Log().Text(), expected);
@@ -187,8 +199,10 @@ private slots:
         // Single-line replies split anywhere are judged whole.
         s.Feed(QStringLiteral("+O"));
         s.Feed(QStringLiteral("K ready\r\n"));
+        s.Feed(kCapabilities);
         s.Feed(QStringLiteral("+OK\r\n"));
         s.Feed(QStringLiteral("+OK logged in\r\n"));
+        s.Feed(QStringLiteral("+OK 1 55\r\n"));
         s.Feed(QStringLiteral("+OK 1 "));
         s.Feed(QStringLiteral("55\r\n"));
         for (const QString& piece : headPieces) {
@@ -207,18 +221,20 @@ private slots:
         QTest::addColumn<int>("acceptedBefore");
         QTest::addColumn<QString>("message");
         QTest::newRow("greeting") << 0 << "Host antwortet nicht";
-        QTest::newRow("USER") << 1 << "Postfach nicht bekannt.";
-        QTest::newRow("PASS") << 2
+        QTest::newRow("USER") << 2 << "Postfach nicht bekannt.";
+        QTest::newRow("PASS") << 3
                               << "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
                                  "gerade von einem anderen Client benutzt.";
-        QTest::newRow("head") << 4 << "TOP nicht OK";
+        QTest::newRow("head") << 6 << "TOP nicht OK";
     }
     void negativeRepliesAbort() {
         QFETCH(int, acceptedBefore);
         QFETCH(QString, message);
         Session s;
         s.Start();
-        const QStringList replies{"+OK ready\r\n", "+OK\r\n", "+OK in\r\n", "+OK 1 10\r\n"};
+        // The reply to STAT counts no messages, yet the walk asks for the first.
+        const QStringList replies{"+OK ready\r\n", kCapabilities, "+OK\r\n",
+                                  "+OK in\r\n",    "+OK 0 0\r\n", "+OK 1 10\r\n"};
         for (int i = 0; i < acceptedBefore; ++i) {
             s.Feed(replies[i]);
         }
@@ -231,13 +247,13 @@ private slots:
         QVERIFY(s.engine.ListComplete());
         QVERIFY(!s.host.tickRunning);
         QCOMPARE(s.host.status, QStringLiteral(" Abbruch wegen Fehler"));
-        QCOMPARE(s.list.RowCount(), acceptedBefore == 4 ? 1 : 0);
+        QCOMPARE(s.list.RowCount(), acceptedBefore == 6 ? 1 : 0);
     }
 
     void passwordNeverReachesTheLog() {
         Session s;
         s.Start(QStringLiteral("Pass Wort ß"));
-        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Greet();
         s.Feed(QStringLiteral("+OK\r\n"));
         QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(1002): PASS <hidden>\r\n")));
         QVERIFY(!s.host.log.contains(QStringLiteral("Wort")));
@@ -285,7 +301,7 @@ private slots:
         QCOMPARE(s.engine.CurrentStep(), Step::kGreeting);
         QVERIFY(!s.engine.Encrypted());
         s.Encrypt();
-        s.Feed(QStringLiteral("+OK ready\r\n"));
+        s.Greet();
         QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
     }
 

@@ -356,6 +356,8 @@ private slots:
         QVERIFY(s.host.log.contains(QStringLiteral("Zertifikat von Ihnen angenommen ]")));
         if (implicitTls) {
             s.Feed(QStringLiteral("+OK ready\r\n"));
+            QCOMPARE(s.socket.Commands().last(), QStringLiteral("CAPA"));
+            s.Feed(QStringLiteral("+OK\r\nUSER\r\n.\r\n"));
             QCOMPARE(s.socket.Commands().last(), QStringLiteral("USER user@x.example"));
         } else {
             QCOMPARE(s.socket.Commands().last(), QStringLiteral("CAPA"));

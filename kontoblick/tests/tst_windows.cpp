@@ -7,11 +7,13 @@
 #include "MainWindow.h"
 #include "MessageListView.h"
 #include "PreviewWindow.h"
+#include "ProtocolLogView.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
+#include "marelkon/QtDialogs.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/Shell.h"
 #include "marelkon/testing/FakeDialogs.h"
@@ -27,8 +29,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdlib>
@@ -352,6 +356,52 @@ private slots:
         QTRY_COMPARE(list->geometry(), list0);
         QCOMPARE(window.ListView()->header()->sectionSize(3), subject0);
         QCOMPARE(window.minimumSize(), QSize(625, 415));
+    }
+
+    // A reply of several megabytes, logged piece by piece and trimmed again
+    // and again, reaches the document in one edit at each end, not one per
+    // piece, and what was trimmed before it showed never reaches it.
+    void largeReplyReachesTheLogInOneEdit() {
+        Fakes fakes;
+        MainWindow window;
+        auto* view = window.findChild<ProtocolLogView*>(QStringLiteral("T"));
+        QVERIFY(view != nullptr);
+        Pop3Engine& engine = window.Engine();
+        for (int line = 0; line < 400; ++line) {
+            engine.LogStatus(QStringLiteral("Zeile %1").arg(line));
+        }
+        view->Flush();
+        QCOMPARE(view->toPlainText(), marelkon::QtDialogs::DisplayText(engine.Log().Text()));
+
+        QSignalSpy edits(view->document(), &QTextDocument::contentsChange);
+        const QString line = QString(78, u'x') + QStringLiteral("\r\n");
+        const QString piece = line.repeated(800);
+        for (int n = 0; n < 8 * 1024 * 1024 / piece.size(); ++n) {
+            engine.AppendLog(QStringLiteral("<-- RECEIVED: ") + piece, LogColour::Blue);
+        }
+        engine.LogStatus(QStringLiteral("Ende"));
+        QCOMPARE(edits.size(), 0);
+        view->Flush();
+        QVERIFY(edits.size() <= 2);
+        QCOMPARE(view->toPlainText(), marelkon::QtDialogs::DisplayText(engine.Log().Text()));
+        QVERIFY(view->toPlainText().startsWith(QStringLiteral("[Protokoll auf ca. ")));
+
+        // Trims cut into what the document shows, also inside a piece and
+        // between CR and LF; the document keeps up.
+        for (int n = 0; n < 2000; ++n) {
+            engine.AppendLog(QStringLiteral("<-- RECEIVED: +OK %1 %2\r").arg(n).arg(n * 7),
+                             LogColour::Blue);
+            engine.AppendLog(QStringLiteral("\n"), LogColour::Blue);
+            engine.LogStatus(QStringLiteral("Info über Nachricht %1 eingelesen").arg(n));
+            if (n % 37 == 0) {
+                view->Flush();
+            }
+        }
+        view->Flush();
+        QCOMPARE(view->toPlainText().size(),
+                 marelkon::QtDialogs::DisplayText(engine.Log().Text()).size());
+        QVERIFY(view->toPlainText().endsWith(
+            QStringLiteral("Info über Nachricht 1999 eingelesen ]\n\n")));
     }
 
     void sessionAgainstDovecot() {

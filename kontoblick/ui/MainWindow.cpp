@@ -36,10 +36,27 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , engine_(*this, socket_, list_)
     , tick_(new QTimer(this))
-    , clock_(new QTimer(this)) {
+    , clock_(new QTimer(this))
+    , rowsTimer_(new QTimer(this))
+    , textTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form1"));
     socket_.SetEngine(&engine_);
     BuildControls();
+
+    // While a mailbox is read, the views catch up in batches.
+    list_.SetBatchedInserts(true);
+    rowsTimer_->setSingleShot(true);
+    rowsTimer_->setInterval(kRowsIntervalMs);
+    connect(&list_, &MessageList::rowsWaiting, rowsTimer_, qOverload<>(&QTimer::start));
+    connect(rowsTimer_, &QTimer::timeout, &list_, &MessageList::ShowWaitingRows);
+    textTimer_->setSingleShot(true);
+    textTimer_->setInterval(kTextIntervalMs);
+    connect(textTimer_, &QTimer::timeout, this, [this] {
+        if (waitingFrameCaption_ || waitingProgress_) {
+            ShowWaitingTexts();
+            textTimer_->start();
+        }
+    });
 
     tick_->setInterval(1000);
     connect(tick_, &QTimer::timeout, this, [this] { engine_.Tick(); });
@@ -290,7 +307,24 @@ void MainWindow::SetDeleteEnabled(bool enabled) {
 }
 
 void MainWindow::SetListFrameCaption(const QString& caption) {
-    frame2_->setTitle(caption);
+    waitingFrameCaption_ = caption;
+    ShowTextsWhenDue();
+}
+
+void MainWindow::ShowTextsWhenDue() {
+    if (!textTimer_->isActive()) {
+        ShowWaitingTexts();
+        textTimer_->start();
+    }
+}
+
+void MainWindow::ShowWaitingTexts() {
+    if (waitingFrameCaption_) {
+        frame2_->setTitle(*std::exchange(waitingFrameCaption_, std::nullopt));
+    }
+    if (waitingProgress_) {
+        statusText_->setText(*std::exchange(waitingProgress_, std::nullopt));
+    }
 }
 
 void MainWindow::ShowPreview(const QString& caption, const QString& text) {
@@ -304,7 +338,15 @@ void MainWindow::ShowPreview(const QString& caption, const QString& text) {
 }
 
 void MainWindow::SetStatusText(const QString& text) {
+    // A step's own text: the frame's latest caption shows with it.
+    waitingProgress_.reset();
+    ShowWaitingTexts();
     statusText_->setText(text);
+}
+
+void MainWindow::ShowProgress(const QString& text) {
+    waitingProgress_ = text;
+    ShowTextsWhenDue();
 }
 
 void MainWindow::ShowSecurity(ConnectionSecurity security, const QString& text,

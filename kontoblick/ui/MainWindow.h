@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -38,6 +39,10 @@ class WidgetLayoutSurface;
 class MainWindow final : public QMainWindow, public SessionHost {
     Q_OBJECT
 public:
+    // New rows reach the list view at most this often while reading.
+    static constexpr int kRowsIntervalMs = 40;
+    static constexpr int kTextIntervalMs = 250;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -61,6 +66,7 @@ public:
     void SetListFrameCaption(const QString& caption) override;
     void ShowPreview(const QString& caption, const QString& text) override;
     void SetStatusText(const QString& text) override;
+    void ShowProgress(const QString& text) override;
     void ShowSecurity(ConnectionSecurity security, const QString& text,
                       const QString& details) override;
     void AppendLogText(const QString& text, LogColour colour) override;
@@ -87,6 +93,11 @@ private:
     void Unload();
     void UpdateClock();
     void FitColumns();
+    // The list frame's caption and the progress text change at most every
+    // kTextIntervalMs: the first change at once, the latest one at the end
+    // of the interval.
+    void ShowTextsWhenDue();
+    void ShowWaitingTexts();
 
     MessageList list_;
     TcpPop3Socket socket_;
@@ -109,6 +120,10 @@ private:
     QLabel* statusDate_ = nullptr;
     QTimer* tick_ = nullptr;
     QTimer* clock_ = nullptr;
+    QTimer* rowsTimer_ = nullptr;
+    QTimer* textTimer_ = nullptr;
+    std::optional<QString> waitingFrameCaption_;
+    std::optional<QString> waitingProgress_;
     QPointer<PreviewWindow> preview_;
     std::map<int, QPushButton*> buttons_;
 

@@ -28,6 +28,10 @@ public:
         previews.append({previewCaption, text});
     }
     void SetStatusText(const QString& text) override { status = text; }
+    void ShowProgress(const QString& text) override {
+        status = text;
+        ++progressTexts;
+    }
     void ShowSecurity(ConnectionSecurity shown, const QString& text,
                       const QString& details) override {
         security = shown;
@@ -54,6 +58,7 @@ public:
     QString frameCaption;
     QList<Preview> previews;
     QString status;
+    int progressTexts = 0;
     ConnectionSecurity security = ConnectionSecurity::Unknown;
     QString securityText;
     QString securityDetails;

@@ -1,0 +1,61 @@
+#include "ReplyStream.h"
+
+#include "marelkon/BlankTrim.h"
+
+#include <algorithm>
+
+namespace kontoblick {
+
+namespace {
+
+const QString kMultiLineEnd = QStringLiteral("\r\n.\r\n");
+
+} // namespace
+
+void ReplyStream::Clear() {
+    text_.clear();
+    start_ = 0;
+    lineFrom_ = 0;
+    markerFrom_ = 0;
+    lineLimit_.StartReply();
+}
+
+qsizetype ReplyStream::Add(const QString& text) {
+    // Consumed replies go once per arrival, not once per reply.
+    if (start_ > 0) {
+        text_.remove(0, start_);
+        lineFrom_ = std::max<qsizetype>(lineFrom_ - start_, 0);
+        markerFrom_ = std::max<qsizetype>(markerFrom_ - start_, 0);
+        start_ = 0;
+    }
+    text_ += text;
+    return lineLimit_.Take(text);
+}
+
+std::optional<QString> ReplyStream::Next(bool multiLine) {
+    const qsizetype lineFeed = text_.indexOf(u'\n', std::max(start_, lineFrom_));
+    if (lineFeed < 0) {
+        lineFrom_ = text_.size();
+        return std::nullopt;
+    }
+    lineFrom_ = lineFeed;
+    qsizetype end = lineFeed + 1;
+    const QString firstLine = text_.mid(start_, end - start_);
+    if (multiLine && marelkon::TrimBlanks(firstLine).startsWith(u"+OK")) {
+        // The end marker may begin with the CR LF of the first line.
+        const qsizetype from = std::max(markerFrom_, end - 2);
+        const qsizetype marker = text_.indexOf(kMultiLineEnd, from);
+        if (marker < 0) {
+            markerFrom_ = std::max(from, text_.size() - (kMultiLineEnd.size() - 1));
+            return std::nullopt;
+        }
+        end = marker + kMultiLineEnd.size();
+    }
+    QString reply = text_.mid(start_, end - start_);
+    start_ = end;
+    lineFrom_ = end;
+    markerFrom_ = end;
+    return reply;
+}
+
+} // namespace kontoblick
