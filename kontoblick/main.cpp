@@ -12,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     marelkon::SetProgramIdentity(kontoblick::KontoblickIdentity());
     marelkon::InstallUiServices();
+    marelkon::InstallSecretStore();
     QApplication::setApplicationName(QStringLiteral("Kontoblick"));
     QApplication::setDesktopFileName(QStringLiteral("kontoblick"));
     QApplication::setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/kontoblick/kontoblick.svg")));

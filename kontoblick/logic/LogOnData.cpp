@@ -2,7 +2,6 @@
 
 #include "marelkon/BlankTrim.h"
 #include "marelkon/NumberConversion.h"
-#include "marelkon/Scrambler.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/TextConstants.h"
 #include "marelkon/Windows1252.h"
@@ -37,7 +36,12 @@ ServerAndPort ParseServerAndPort(const QString& text) {
     return {text.left(colon), IsValidPort(port) ? static_cast<qint32>(port) : kDefaultPort};
 }
 
-LogOnFields LoadLoginFields() {
+marelkon::PasswordSetting& MailboxPassword() {
+    static marelkon::PasswordSetting password(kPasswordKey);
+    return password;
+}
+
+LogOnFields LoadLoginFields(marelkon::PasswordSetting& password) {
     LogOnFields fields;
     fields.server = marelkon::GetAppSetting(kServerKey, kExampleServer);
     const qint32 port = marelkon::RoundHalfEven(
@@ -46,8 +50,10 @@ LogOnFields LoadLoginFields() {
         fields.server += u':' + QString::number(port);
     }
     fields.mailbox = marelkon::GetAppSetting(kMailboxKey, kExampleMailbox);
-    fields.password =
-        marelkon::ScrambleText(marelkon::GetAppSetting(kPasswordKey, QString()), false);
+    password.Load();
+    if (password.IsLoaded()) {
+        fields.password = password.Text();
+    }
     return fields;
 }
 
@@ -56,11 +62,11 @@ LogOnData LogOnFromFields(const LogOnFields& fields) {
     return {target.server, target.port, marelkon::TrimBlanks(fields.mailbox), fields.password};
 }
 
-void SaveLoginFields(const LogOnData& data) {
+void SaveLoginFields(const LogOnData& data, marelkon::PasswordSetting& password) {
     marelkon::SaveAppSetting(kServerKey, data.server);
     marelkon::SaveAppSetting(kPortKey, data.port);
     marelkon::SaveAppSetting(kMailboxKey, data.mailbox);
-    marelkon::SaveAppSetting(kPasswordKey, marelkon::ScrambleText(data.password, true));
+    password.Save(data.password);
 }
 
 QString LogOnInputProblem(const LogOnData& data) {

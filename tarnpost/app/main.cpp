@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
          QStringLiteral("Die smarte Em@il-Adresse mit aktivem Spam-Schutz"),
          {tarnpost::kVersionMajor, tarnpost::kVersionMinor, tarnpost::kVersionRevision}});
     marelkon::InstallUiServices();
+    marelkon::InstallSecretStore();
     static tarnpost::DetachedProgramStarter starter;
     marelkon::InstallService<tarnpost::ProgramStarter>(&starter);
 
