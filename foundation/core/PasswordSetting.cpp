@@ -5,6 +5,9 @@
 #include "marelkon/SecretStore.h"
 #include "marelkon/SettingsStore.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtGlobal>
 
 namespace marelkon {
@@ -26,11 +29,34 @@ std::optional<QString> ScrambledValueInFile(const QString& key) {
     return ScrambleText(stored, false);
 }
 
+// Writes to the secret store not yet answered, of all PasswordSettings.
+int writesInFlight = 0;
+
 } // namespace
 
 PasswordSetting::PasswordSetting(QString key, QString defaultText)
     : key_(std::move(key))
     , default_(std::move(defaultText)) {}
+
+PasswordSetting::~PasswordSetting() {
+    writesInFlight -= writesInFlight_; // their answers will not come here
+}
+
+void PasswordSetting::FinishWrites(int milliseconds) {
+    if (writesInFlight <= 0) {
+        return;
+    }
+    const QDeadlineTimer deadline(milliseconds);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&loop, &deadline] {
+        if (writesInFlight <= 0 || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    check.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 void PasswordSetting::Load() {
     // The store's answer stands for the whole run: it is not asked again
@@ -115,9 +141,14 @@ void PasswordSetting::MoveIntoStore(const QString& text) {
 }
 
 void PasswordSetting::WriteToStore() {
-    OptionalService<SecretStore>()->Write(
-        StoreService(), key_, text_, &answers_,
-        [this](const SecretReply& reply) { OnStoreWritten(reply.status == SecretStatus::kOk); });
+    ++writesInFlight_;
+    ++writesInFlight;
+    OptionalService<SecretStore>()->Write(StoreService(), key_, text_, &answers_,
+                                          [this](const SecretReply& reply) {
+                                              --writesInFlight_;
+                                              --writesInFlight;
+                                              OnStoreWritten(reply.status == SecretStatus::kOk);
+                                          });
 }
 
 void PasswordSetting::OnStoreWritten(bool stored) {

@@ -96,9 +96,9 @@ private slots:
         QCOMPARE(password.Text(), QStringLiteral("neu"));
         QTRY_COMPARE(InFile(), kAbsent);
         QCOMPARE(store.entries.value(kEntry), QStringLiteral("neu"));
-        QVERIFY(!QFile(sandbox.Settings().FilePath(QStringLiteral("TarnP@st")))
-                     .readAll()
-                     .contains("9455"));
+        QFile file(sandbox.Settings().FilePath(QStringLiteral("TarnP@st")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("9455"));
     }
 
     void refusingStoreLosesNothing() {
@@ -154,6 +154,18 @@ private slots:
         QTRY_COMPARE(shown, QString());
         QTRY_COMPARE(store.entries.value(kEntry, kAbsent), QString());
         QCOMPARE(InFile(), kAbsent);
+    }
+
+    void writesAreFinishedBeforeTheEnd() {
+        marelkon::testing::TestSandbox sandbox;
+        marelkon::testing::FakeSecretStore store;
+        marelkon::ScopedService<marelkon::SecretStore> scope(store);
+        PasswordSetting password(kKey);
+        LoadAndWait(password);
+        QVERIFY(password.Save(QStringLiteral("zuletzt getippt")));
+        QVERIFY(store.entries.isEmpty()); // answered from the event loop
+        PasswordSetting::FinishWrites();
+        QCOMPARE(store.entries.value(kEntry), QStringLiteral("zuletzt getippt"));
     }
 
     void answerAfterTheContextIsGoneIsDropped() {

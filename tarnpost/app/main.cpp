@@ -1,5 +1,6 @@
 // Tarnpost: disposable forwarding addresses from the notification area.
 #include "ProgramVersion.h"
+#include "marelkon/PasswordSetting.h"
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/Services.h"
 #include "marelkon/SvgPicture.h"
@@ -37,5 +38,7 @@ int main(int argc, char* argv[]) {
                                 tarnpost::CommandLineText(QApplication::arguments().mid(1)));
     QObject::connect(&window, &tarnpost::MainWindow::programEnded, &app, &QApplication::quit);
     window.Form_Load();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    marelkon::PasswordSetting::FinishWrites(); // a password typed last
+    return exitCode;
 }

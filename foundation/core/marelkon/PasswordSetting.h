@@ -38,6 +38,7 @@ public:
 
     // `defaultText` stands for a value that is stored nowhere.
     explicit PasswordSetting(QString key, QString defaultText = {});
+    ~PasswordSetting();
     PasswordSetting(const PasswordSetting&) = delete;
     PasswordSetting& operator=(const PasswordSetting&) = delete;
 
@@ -60,6 +61,11 @@ public:
     // possible); the caller tells the user.
     bool Save(const QString& text);
 
+    // Lets the event loop run until the secret store has answered every
+    // write of every PasswordSetting, at most `milliseconds` long. For the
+    // end of the program: a password typed just before it is not lost.
+    static void FinishWrites(int milliseconds = 3000);
+
 private:
     void Settle(Place place, const QString& text);
     void MoveIntoStore(const QString& text);
@@ -73,6 +79,7 @@ private:
     Place place_ = Place::kUnknown;
     bool storeUnavailable_ = false;
     bool reading_ = false;
+    int writesInFlight_ = 0;
     std::optional<QString> savedWhileLoading_;
     std::vector<std::pair<QPointer<QObject>, std::function<void(const QString&)>>> waiting_;
     QObject answers_; // context of the store's answers: none after destruction

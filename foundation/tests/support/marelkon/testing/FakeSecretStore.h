@@ -26,15 +26,17 @@ public:
         Answer(context, std::move(done), reply);
     }
 
+    // Stored when the answer comes, as a real store takes its time.
     void Write(const QString& service, const QString& key, const QString& text, QObject* context,
                Done done) override {
         ++writes;
-        SecretReply reply;
-        if (available && !refuseWrites) {
-            entries.insert({service, key}, text);
-            reply.status = SecretStatus::kOk;
-        }
-        Answer(context, std::move(done), reply);
+        const bool takes = available && !refuseWrites;
+        QTimer::singleShot(0, context, [this, service, key, text, takes, done = std::move(done)] {
+            if (takes) {
+                entries.insert({service, key}, text);
+            }
+            done({takes ? SecretStatus::kOk : SecretStatus::kUnavailable, {}, {}});
+        });
     }
 
     QHash<QPair<QString, QString>, QString> entries; // (service, key) -> text
