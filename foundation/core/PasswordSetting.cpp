@@ -4,6 +4,7 @@
 #include "marelkon/Scrambler.h"
 #include "marelkon/SecretStore.h"
 #include "marelkon/SettingsStore.h"
+#include "marelkon/Windows1252.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -113,7 +114,7 @@ void PasswordSetting::WhenLoaded(QObject* context, std::function<void(const QStr
 }
 
 bool PasswordSetting::Save(const QString& text) {
-    if (ScrambleText(text, true).isNull()) {
+    if (!CharactersOutsideWindows1252(text).isEmpty()) {
         return false;
     }
     if (!IsLoaded() && !reading_) {
