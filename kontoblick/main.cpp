@@ -2,6 +2,7 @@
 // without downloading them.
 #include "KontoblickIdentity.h"
 #include "MainWindow.h"
+#include "marelkon/PasswordSetting.h"
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/SvgPicture.h"
 #include "marelkon/UiServices.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     marelkon::SetProgramIdentity(kontoblick::KontoblickIdentity());
     marelkon::InstallUiServices();
+    marelkon::InstallSecretStore();
     QApplication::setApplicationName(QStringLiteral("Kontoblick"));
     QApplication::setDesktopFileName(QStringLiteral("kontoblick"));
     QApplication::setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/kontoblick/kontoblick.svg")));
@@ -22,5 +24,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     window.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    marelkon::PasswordSetting::FinishWrites(); // a password typed last
+    return exitCode;
 }

@@ -9,22 +9,24 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
-    libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev
 )
 # What the programs need at run time besides their libraries (ca-certificates:
-# the trust store against which Kontoblick checks its servers' certificates).
+# the trust store against which Kontoblick checks its servers' certificates;
+# libsecret-1-0: QtKeychain's way to the desktop's secret store).
 RUN_PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
-    ca-certificates
+    ca-certificates libsecret-1-0
 )
 # What building and checking the Debian packages needs (package.sh and
 # package-test.sh; systemd for checking the service's units).
 PACKAGE_PACKAGES=(
     dpkg-dev fakeroot lintian appstream desktop-file-utils systemd
 )
-# What the tests and benchmarks need: the real peers and a display for screenshots.
+# What the tests and benchmarks need: the real peers (gnome-keyring on a
+# private bus of dbus-daemon) and a display for screenshots.
 TEST_PACKAGES=(
-    dovecot-pop3d tinyproxy openssl postgresql python3
+    dovecot-pop3d tinyproxy openssl postgresql python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps
 )
 

@@ -51,13 +51,31 @@ QString IniSettingsStore::Get(const QString& section, const QString& key,
 void IniSettingsStore::Save(const QString& section, const QString& key, const QString& value) {
     QDir().mkpath(folder_);
     const QString path = FilePath(section);
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    // Scrambled values are kept here: the file is the owner's alone before
+    // anything is written into it. QSettings replaces the file through a
+    // temporary one that takes over the existing file's mode.
+    if (!QFile::exists(path)) {
+        QFile(path).open(QIODevice::WriteOnly, kOwnerOnly);
+    }
     {
         QSettings settings(path, QSettings::IniFormat);
         settings.setValue(key, value);
         settings.sync();
     }
-    // Passwords are stored here, if only scrambled: keep the file to its owner.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(path, kOwnerOnly); // a file from before this rule
+}
+
+void IniSettingsStore::Remove(const QString& section, const QString& key) {
+    const QString path = FilePath(section);
+    if (!QFile::exists(path)) {
+        return;
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.contains(key)) {
+        settings.remove(key);
+        settings.sync();
+    }
 }
 
 template <>
@@ -80,6 +98,10 @@ void SaveAppSetting(const QString& key, const QString& value) {
 
 void SaveAppSetting(const QString& key, qint64 number) {
     SaveAppSetting(key, QString::number(number));
+}
+
+void RemoveAppSetting(const QString& key) {
+    Service<SettingsStore>().Remove(CurrentProgram().settingsSection, key);
 }
 
 } // namespace marelkon

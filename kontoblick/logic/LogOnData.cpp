@@ -2,7 +2,6 @@
 
 #include "marelkon/BlankTrim.h"
 #include "marelkon/NumberConversion.h"
-#include "marelkon/Scrambler.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/TextConstants.h"
 #include "marelkon/Windows1252.h"
@@ -60,14 +59,21 @@ bool LooksLikeServerName(const QString& server) {
            server.compare(u"localhost", Qt::CaseInsensitive) == 0;
 }
 
-LogOnFields LoadLoginFields() {
+marelkon::PasswordSetting& MailboxPassword() {
+    static marelkon::PasswordSetting password(kPasswordKey);
+    return password;
+}
+
+LogOnFields LoadLoginFields(marelkon::PasswordSetting& password) {
     LogOnFields fields;
     const qint32 port = marelkon::RoundHalfEven(
         marelkon::LeadingNumber(marelkon::GetAppSetting(kPortKey, kDefaultPort)));
     fields.server = ServerFieldText(marelkon::GetAppSetting(kServerKey, kExampleServer), port);
     fields.mailbox = marelkon::GetAppSetting(kMailboxKey, kExampleMailbox);
-    fields.password =
-        marelkon::ScrambleText(marelkon::GetAppSetting(kPasswordKey, QString()), false);
+    password.Load();
+    if (password.IsLoaded()) {
+        fields.password = password.Text();
+    }
     return fields;
 }
 
@@ -76,11 +82,11 @@ LogOnData LogOnFromFields(const LogOnFields& fields) {
     return {target.server, target.port, marelkon::TrimBlanks(fields.mailbox), fields.password};
 }
 
-void SaveLoginFields(const LogOnData& data) {
+void SaveLoginFields(const LogOnData& data, marelkon::PasswordSetting& password) {
     marelkon::SaveAppSetting(kServerKey, data.server);
     marelkon::SaveAppSetting(kPortKey, data.port);
     marelkon::SaveAppSetting(kMailboxKey, data.mailbox);
-    marelkon::SaveAppSetting(kPasswordKey, marelkon::ScrambleText(data.password, true));
+    password.Save(data.password);
 }
 
 QString LogOnInputProblem(const LogOnData& data) {

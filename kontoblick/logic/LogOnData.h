@@ -2,8 +2,12 @@
 // read, how the four settings keep it, and which input can be sent at all.
 //
 // Settings of the program's section: "POP3" server without port, "PORT" the
-// port as decimal text, "MBOX" the mailbox, "PASS" the password scrambled.
+// port as decimal text, "MBOX" the mailbox. The password "PASS" is a
+// PasswordSetting: in the desktop's secret store when there is one, else
+// scrambled in the settings.
 #pragma once
+
+#include "marelkon/PasswordSetting.h"
 
 #include <QString>
 
@@ -33,8 +37,11 @@ struct LogOnData {
 struct LogOnFields {
     QString server; // ServerFieldText
     QString mailbox;
-    QString password;
+    QString password; // empty while the secret store has not answered
 };
+
+// The mailbox password, one for the program's run.
+[[nodiscard]] marelkon::PasswordSetting& MailboxPassword();
 
 // "host:port" splits at the first ":"; the port is the value of the leading
 // digits of the rest, 110 when that is not 1 to 65535. Without ":", the whole
@@ -52,14 +59,16 @@ struct LogOnFields {
 [[nodiscard]] bool LooksLikeServerName(const QString& server);
 
 // The dialog's fields from the settings (defaults: the examples, 110, empty).
-[[nodiscard]] LogOnFields LoadLoginFields();
+[[nodiscard]] LogOnFields LoadLoginFields(marelkon::PasswordSetting& password = MailboxPassword());
 
 // The log-on data from the dialog's fields: server text and mailbox without
 // leading and trailing blanks, the password exactly as typed.
 [[nodiscard]] LogOnData LogOnFromFields(const LogOnFields& fields);
 
-// Saves "POP3", "PORT", "MBOX" and "PASS" (scrambled).
-void SaveLoginFields(const LogOnData& data);
+// Saves "POP3", "PORT", "MBOX" and the password. `data` has passed
+// LogOnInputProblem, so the password can always be kept.
+void SaveLoginFields(const LogOnData& data,
+                     marelkon::PasswordSetting& password = MailboxPassword());
 
 // The longest mailbox and password: "USER " or "PASS " and CR LF around
 // them make a command of at most 255 octets (RFC 2449).

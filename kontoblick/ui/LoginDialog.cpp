@@ -2,13 +2,16 @@
 
 #include "MainWindowDesign.h"
 #include "marelkon/Dialogs.h"
+#include "marelkon/PasswordField.h"
 #include "marelkon/ProgramIdentity.h"
+#include "marelkon/ScrambledPasswordNote.h"
 #include "marelkon/TwipsGeometry.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kontoblick {
 
@@ -39,6 +42,9 @@ QPushButton* AddButton(QWidget* parent, int index, const QString& caption,
 } // namespace
 
 LoginDialog::LoginDialog(QWidget* parent)
+    : LoginDialog(MailboxPassword(), parent) {}
+
+LoginDialog::LoginDialog(marelkon::PasswordSetting& password, QWidget* parent)
     : QDialog(parent)
     , server_(AddField(this, "ServerNameTB", QStringLiteral("POP3-Server"), design::kServerLabel,
                        design::kServerField, 0))
@@ -46,7 +52,8 @@ LoginDialog::LoginDialog(QWidget* parent)
                         design::kMailboxField, 1))
     , password_(AddField(this, "PasswortTB", QStringLiteral("Passwort"), design::kPasswordLabel,
                          design::kPasswordField, 2))
-    , ok_(AddButton(this, 0, QStringLiteral("&OK"), design::kLoginOk)) {
+    , ok_(AddButton(this, 0, QStringLiteral("&OK"), design::kLoginOk))
+    , passwordSetting_(password) {
     setObjectName(QStringLiteral("LoginForm"));
     setModal(true);
     setWindowTitle(marelkon::CurrentProgram().displayName + QStringLiteral(": Anmeldungsdaten"));
@@ -74,10 +81,17 @@ LoginDialog::LoginDialog(QWidget* parent)
     connect(info, &QPushButton::clicked, this,
             [] { marelkon::MessageBox(PortHelpText(), marelkon::MessageStyle::kInformation); });
 
-    const LogOnFields fields = LoadLoginFields();
+    const LogOnFields fields = LoadLoginFields(passwordSetting_);
     server_->setText(fields.server);
     mailbox_->setText(fields.mailbox);
-    password_->setText(fields.password);
+    ok_->setEnabled(false);
+    marelkon::FillPasswordField(password_, passwordSetting_, [this] {
+        ok_->setEnabled(true);
+        if (passwordSetting_.StoreUnavailable()) {
+            // After the dialog is on the screen, over it.
+            QTimer::singleShot(0, this, [] { marelkon::GiveScrambledPasswordNoteOnce(); });
+        }
+    });
     server_->setFocus();
 }
 
@@ -106,7 +120,7 @@ void LoginDialog::Accept() {
         marelkon::MessageBox(problem, marelkon::MessageStyle::kCritical);
         return;
     }
-    SaveLoginFields(entered);
+    SaveLoginFields(entered, passwordSetting_);
     data_ = entered;
     accept();
 }

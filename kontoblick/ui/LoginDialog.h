@@ -2,6 +2,11 @@
 // mailbox and password, filled from the settings. Enter in a field moves on
 // to the next one and from the password to "&OK". "&OK" refuses input that
 // cannot be sent, else saves the settings and closes with the data.
+//
+// The password comes from a PasswordSetting: while the secret store has not
+// answered, the password field and "&OK" wait (disabled). When the store was
+// wanted but not at hand, the dialog gives the one-time note that the
+// password is only scrambled.
 #pragma once
 
 #include "LogOnData.h"
@@ -17,6 +22,7 @@ class LoginDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit LoginDialog(QWidget* parent = nullptr);
+    explicit LoginDialog(marelkon::PasswordSetting& password, QWidget* parent = nullptr);
 
     // The data taken by "&OK".
     [[nodiscard]] const LogOnData& Data() const { return data_; }
@@ -31,6 +37,7 @@ private:
     QLineEdit* mailbox_;
     QLineEdit* password_;
     QPushButton* ok_;
+    marelkon::PasswordSetting& passwordSetting_;
     LogOnData data_;
 };
 

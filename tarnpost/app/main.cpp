@@ -1,5 +1,6 @@
 // Tarnpost: disposable forwarding addresses from the notification area.
 #include "ProgramVersion.h"
+#include "marelkon/PasswordSetting.h"
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/Services.h"
 #include "marelkon/SvgPicture.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
          QStringLiteral("Die smarte Em@il-Adresse mit aktivem Spam-Schutz"),
          {tarnpost::kVersionMajor, tarnpost::kVersionMinor, tarnpost::kVersionRevision}});
     marelkon::InstallUiServices();
+    marelkon::InstallSecretStore();
     static tarnpost::DetachedProgramStarter starter;
     marelkon::InstallService<tarnpost::ProgramStarter>(&starter);
 
@@ -36,5 +38,7 @@ int main(int argc, char* argv[]) {
                                 tarnpost::CommandLineText(QApplication::arguments().mid(1)));
     QObject::connect(&window, &tarnpost::MainWindow::programEnded, &app, &QApplication::quit);
     window.Form_Load();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    marelkon::PasswordSetting::FinishWrites(); // a password typed last
+    return exitCode;
 }

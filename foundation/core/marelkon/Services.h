@@ -41,6 +41,17 @@ Seam& Service() {
     return *slot;
 }
 
+// The instance of a seam that a program may go without: the installed one,
+// else the default backend, else nullptr (no MissingService stop).
+template <class Seam>
+Seam* OptionalService() {
+    Seam*& slot = detail::ServiceSlot<Seam>();
+    if (slot == nullptr) {
+        slot = DefaultService<Seam>();
+    }
+    return slot;
+}
+
 // Installs `instance` (not owned; it must outlive its use) for the process.
 template <class Seam>
 void InstallService(Seam* instance) {

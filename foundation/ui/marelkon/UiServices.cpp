@@ -1,6 +1,7 @@
 #include "marelkon/UiServices.h"
 
 #include "marelkon/DesktopShell.h"
+#include "marelkon/KeychainSecretStore.h"
 #include "marelkon/NetworkInformationState.h"
 #include "marelkon/QtClipboard.h"
 #include "marelkon/QtDialogs.h"
@@ -36,6 +37,11 @@ void InstallUiServices() {
     InstallService<Shell>(&shell);
     InstallService<Clipboard>(&clipboard);
     InstallService<NetState>(&netState);
+}
+
+void InstallSecretStore() {
+    static KeychainSecretStore secrets;
+    InstallService<SecretStore>(&secrets);
 }
 
 } // namespace marelkon

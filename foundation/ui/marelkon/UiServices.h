@@ -8,6 +8,10 @@ namespace marelkon {
 
 void InstallUiServices();
 
+// Installs the desktop's secret store (KeychainSecretStore) for the programs
+// that keep passwords: they move them there from the settings file.
+void InstallSecretStore();
+
 // Loads Qt's German texts for standard buttons and dialogs and makes German
 // the default locale for dates and numbers unless the system's language is
 // German already (part of InstallUiServices; tests that look at button

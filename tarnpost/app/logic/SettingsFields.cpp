@@ -3,6 +3,7 @@
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NumberConversion.h"
+#include "marelkon/PasswordSetting.h"
 #include "marelkon/ProgramPaths.h"
 #include "marelkon/SettingsStore.h"
 #include "tarnpost/app/BuildSettings.h"
@@ -65,12 +66,19 @@ RestartCommand PhoenixRestartCommand() {
     return {marelkon::ExePath(), {QStringLiteral("/phoenix")}};
 }
 
-SettingsValues SettingsFields::LoadSettings(PurposeNotes& notes) const {
+SettingsFields::SettingsFields()
+    : servicePassword_(SettingName::kPassword)
+    , proxyPassword_(SettingName::kLoginPassword, SettingDefault::ProxyLoginPassword()) {}
+
+SettingsValues SettingsFields::LoadSettings(PurposeNotes& notes) {
     using marelkon::GetAppSetting;
     SettingsValues values;
+    servicePassword_.Load();
+    proxyPassword_.Load();
+    values.passwordsLoading = !servicePassword_.IsLoaded() || !proxyPassword_.IsLoaded();
     values.menuCascading = StoredFlag(SettingName::kMenuMode);
     values.mainAddress = GetAppSetting(SettingName::kUser, SettingDefault::kMainAddress);
-    values.password = LoadScrambledSetting(SettingName::kPassword);
+    values.password = servicePassword_.Text();
     values.prefix = GetAppSetting(SettingName::kPrefix, QString());
     values.suffix = GetAppSetting(SettingName::kSuffix, QString());
     values.useProxy = StoredFlag(SettingName::kUseProxy);
@@ -79,10 +87,22 @@ SettingsValues SettingsFields::LoadSettings(PurposeNotes& notes) const {
         NumberText(GetAppSetting(SettingName::kProxyPort, SettingDefault::kProxyPort));
     values.useLogin = StoredFlag(SettingName::kUseLogin);
     values.loginName = GetAppSetting(SettingName::kLoginName, SettingDefault::kLoginName);
-    values.loginPassword =
-        LoadScrambledSetting(SettingName::kLoginPassword, SettingDefault::ProxyLoginPassword());
+    values.loginPassword = proxyPassword_.Text();
     notes.LoadPurposeNotes();
     return values;
+}
+
+bool SettingsFields::SavePassword(marelkon::PasswordSetting& password, const QString& text,
+                                  const QString& what) {
+    if (password.Save(text)) {
+        return true;
+    }
+    marelkon::MessageBox(UnstorableTextMessage(what, text), marelkon::MessageStyle::kCritical);
+    return false;
+}
+
+bool SettingsFields::PasswordsOnlyScrambled() const {
+    return servicePassword_.StoreUnavailable() || proxyPassword_.StoreUnavailable();
 }
 
 void SettingsFields::StoreTrimmed(const QString& key, const QString& text) const {
@@ -99,8 +119,8 @@ bool SettingsFields::TPPassTB_Change(const QString& text) {
     if (!startupDone_) {
         return true;
     }
-    return SaveScrambledSetting(SettingName::kPassword, marelkon::TrimBlanks(text),
-                                QStringLiteral("Das Passwort"));
+    return SavePassword(servicePassword_, marelkon::TrimBlanks(text),
+                        QStringLiteral("Das Passwort"));
 }
 
 void SettingsFields::NeuAdrPrefixTB_LostFocus(const QString& text) {
@@ -123,8 +143,7 @@ bool SettingsFields::LoginPasswortTB_LostFocus(const QString& text) {
     if (!startupDone_) {
         return true;
     }
-    return SaveScrambledSetting(SettingName::kLoginPassword, text,
-                                QStringLiteral("Das Proxy-Passwort"));
+    return SavePassword(proxyPassword_, text, QStringLiteral("Das Proxy-Passwort"));
 }
 
 std::optional<QString> SettingsFields::ProxyPortTB_LostFocus(const QString& text) {

@@ -1,5 +1,6 @@
 #include "tarnpost/app/AccountPage.h"
 
+#include "marelkon/PasswordField.h"
 #include "marelkon/QtDialogs.h"
 #include "tarnpost/app/ButtonArray.h"
 #include "tarnpost/app/SettingsFields.h"
@@ -75,7 +76,7 @@ void AccountPage::SetHint(const QString& text) {
 
 void AccountPage::Fill(const SettingsValues& values) {
     tpUserTB_->setText(values.mainAddress);
-    tpPassTB_->setText(values.password);
+    marelkon::FillPasswordField(tpPassTB_, fields_.ServicePassword());
 }
 
 QString AccountPage::MainAddressText() const {

@@ -6,6 +6,7 @@
 #include "marelkon/MakerBanner.h"
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/RandomSource.h"
+#include "marelkon/ScrambledPasswordNote.h"
 #include "marelkon/SvgPicture.h"
 #include "marelkon/WidgetPlacement.h"
 #include "tarnpost/app/AccountPage.h"
@@ -261,6 +262,13 @@ void MainWindow::LoadSettings() {
     optionsPage_->FillStartOptions(values);
     accountPage_->Fill(values);
     optionsPage_->Fill(values);
+    // The store may answer "unavailable" while a password page is shown.
+    for (marelkon::PasswordSetting* password :
+         {&fields_.ServicePassword(), &fields_.ProxyPassword()}) {
+        password->WhenLoaded(this, [this](const QString& /*text*/) {
+            QTimer::singleShot(0, this, &MainWindow::NoteIfPasswordsOnlyScrambled);
+        });
+    }
 }
 
 void MainWindow::ShowPage(int tab) {
@@ -287,6 +295,15 @@ void MainWindow::ShowPage(int tab) {
     }
     ShowLayer(tab - 1);
     flow_.PageShown(tab);
+    NoteIfPasswordsOnlyScrambled();
+}
+
+void MainWindow::NoteIfPasswordsOnlyScrambled() {
+    // Said where the passwords are entered, once the secret store has failed.
+    const int layer = layers_->currentIndex() + 1;
+    if ((layer == Tab::kAccount || layer == Tab::kOptions) && fields_.PasswordsOnlyScrambled()) {
+        marelkon::GiveScrambledPasswordNoteOnce();
+    }
 }
 
 void MainWindow::ShowLayer(int layer) {

@@ -1,6 +1,7 @@
 #include "tarnpost/app/OptionsPage.h"
 
 #include "marelkon/AutostartCheckBoxAdapter.h"
+#include "marelkon/PasswordField.h"
 #include "tarnpost/app/FieldEvents.h"
 #include "tarnpost/app/Suggestions.h"
 
@@ -181,7 +182,7 @@ void OptionsPage::Fill(const SettingsValues& values) {
     proxyPortTB_->setText(values.proxyPort);
     loginChk_->setChecked(values.useLogin);
     loginNameTB_->setText(values.loginName);
-    loginPasswortTB_->setText(values.loginPassword);
+    marelkon::FillPasswordField(loginPasswortTB_, fields_.ProxyPassword());
     ApplyProxyControls(UpdateProxyControls(values.useProxy, values.useLogin));
     UpdateSample(); // also when the stored texts equal the empty fields
 }

@@ -1,5 +1,5 @@
-// Values stored in scrambled form: the service and proxy passwords, the menu's
-// address list and the purpose notes.
+// Values stored in scrambled form: the menu's address list and the purpose
+// notes. (The passwords are marelkon::PasswordSettings.)
 //
 // The scrambled form carries only characters of the 8-bit code page. A text
 // with any other character is refused where it would be stored: nothing is

@@ -9,7 +9,14 @@
 // as they stand; the handlers apply each value's storing rule (blanks at both
 // ends removed or not, scrambled or not). Check boxes are passed as ticked or
 // not and stored as "1" or "0".
+//
+// The two passwords are PasswordSettings: in the desktop's secret store when
+// the program has one, else scrambled in the settings. From the store they
+// arrive after LoadSettings (passwordsLoading): the window fills their fields
+// through ServicePassword().WhenLoaded and ProxyPassword().WhenLoaded.
 #pragma once
+
+#include "marelkon/PasswordSetting.h"
 
 #include <QChar>
 #include <QString>
@@ -34,6 +41,9 @@ struct SettingsValues {
     bool useLogin = false;      // LoginChk
     QString loginName;          // LoginNameTB
     QString loginPassword;      // LoginPasswortTB
+    // The secret store has not answered yet: password and loginPassword
+    // follow through the PasswordSettings.
+    bool passwordsLoading = false;
 };
 
 // Visibility of the proxy fields (UpdateProxyControls). The fields are hidden,
@@ -71,17 +81,25 @@ struct ProxySwitchOutcome {
 
 class SettingsFields {
 public:
+    SettingsFields();
+
     // LoadSettings: the stored values, or the defaults, for the controls; then
-    // loads the purpose notes into `notes`. Stores nothing.
-    [[nodiscard]] SettingsValues LoadSettings(PurposeNotes& notes) const;
+    // loads the purpose notes into `notes`. Stores nothing, except that a
+    // password found scrambled moves into the secret store.
+    [[nodiscard]] SettingsValues LoadSettings(PurposeNotes& notes);
+
+    [[nodiscard]] marelkon::PasswordSetting& ServicePassword() { return servicePassword_; }
+    [[nodiscard]] marelkon::PasswordSetting& ProxyPassword() { return proxyPassword_; }
+    // A secret store was wanted but not at hand this run (the one-time note).
+    [[nodiscard]] bool PasswordsOnlyScrambled() const;
 
     void SetStartupDone() { startupDone_ = true; }
     [[nodiscard]] bool StartupDone() const { return startupDone_; }
 
     // Every change of the text (also by the program): stored trimmed.
     void TPUserTB_Change(const QString& text);
-    // Every change of the text: stored trimmed and scrambled. False when the
-    // text cannot be stored (the user has been told).
+    // Every change of the text: stored trimmed (secret store, or scrambled).
+    // False when the text cannot be stored (the user has been told).
     bool TPPassTB_Change(const QString& text);
 
     // When the field loses the focus: stored trimmed.
@@ -89,7 +107,8 @@ public:
     void NeuAdrSuffixTB_LostFocus(const QString& text);
     void ProxyNameTB_LostFocus(const QString& text);
     void LoginNameTB_LostFocus(const QString& text);
-    // Stored scrambled with its blanks. False when refused (user told).
+    // Stored with its blanks (secret store, or scrambled). False when
+    // refused (user told).
     bool LoginPasswortTB_LostFocus(const QString& text);
     // The port rule; the text to write back into the field, which has also
     // been stored. Nothing before start-up.
@@ -110,8 +129,12 @@ public:
 
 private:
     void StoreTrimmed(const QString& key, const QString& text) const;
+    static bool SavePassword(marelkon::PasswordSetting& password, const QString& text,
+                             const QString& what);
 
     bool startupDone_ = false;
+    marelkon::PasswordSetting servicePassword_;
+    marelkon::PasswordSetting proxyPassword_;
 };
 
 } // namespace tarnpost

@@ -102,6 +102,7 @@ private:
     QWidget* BuildPages(const MailDomains& domains);
     void ArrangeWindow();
     void LoadSettings();
+    void NoteIfPasswordsOnlyScrambled();
     void Btn_Click(int index);
     void ProxySwitched(const RestartCommand& restart);
     void PrepareAddressMenu();
