@@ -28,8 +28,14 @@ qsizetype ReplyStream::Add(const QString& text) {
         markerFrom_ = std::max<qsizetype>(markerFrom_ - start_, 0);
         start_ = 0;
     }
-    text_ += text;
-    return lineLimit_.Take(text);
+    // Over-long mail lines arrive cut, as in the sequential walk; only a
+    // status line past its limit ends the session.
+    QString kept;
+    if (!lineLimit_.Take(text, kept)) {
+        return ReplyLineLimit::kMaxStatusLine;
+    }
+    text_ += kept;
+    return 0;
 }
 
 std::optional<QString> ReplyStream::Next(bool multiLine) {

@@ -19,8 +19,8 @@ namespace kontoblick {
 class ReplyStream {
 public:
     void Clear();
-    // Takes arrived text; returns the limit of a line that grew past its
-    // limit, or 0.
+    // Takes arrived text, over-long mail lines cut; returns the status
+    // line's limit when the status line grew past it, or 0.
     [[nodiscard]] qsizetype Add(const QString& text);
     // The next reply when it is complete; it is then taken off the stream.
     [[nodiscard]] std::optional<QString> Next(bool multiLine);
