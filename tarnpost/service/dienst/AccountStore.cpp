@@ -3,14 +3,18 @@
 #include "dienst/Log.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 
 #include <initializer_list>
+#include <utility>
 
 namespace tarnpost::service {
 namespace {
@@ -34,28 +38,47 @@ std::optional<QDate> DateFrom(const QVariant& value) {
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-QString NextConnectionName() {
+constexpr qint64 kReopenIntervalMs = 1'000;
+
+int NextConnectionNumber() {
     static QAtomicInt counter;
-    return QStringLiteral("tarnpost-dienst-%1").arg(counter.fetchAndAddRelaxed(1));
+    return counter.fetchAndAddRelaxed(1);
+}
+
+// This thread's connection to each store, by the store's connection name.
+struct ThreadConnection {
+    QString name;
+    qint64 lastOpenMs = 0; // when it was last opened or tried (monotonic clock)
+    bool tried = false;
+};
+thread_local QHash<QString, ThreadConnection> tConnections;
+// A statement on this thread failed: check the connection before its next use.
+thread_local bool tStatementFailed = false;
+
+void ReportFailure(const QSqlError& error) {
+    tStatementFailed = true;
+    ThrottledWarning("database", QStringLiteral("Datenbankfehler: ") + error.text());
 }
 
 // Prepares and runs one statement; logs the error when it fails.
 bool Run(QSqlQuery& query, const QString& statement, std::initializer_list<QVariant> values = {}) {
     if (!query.prepare(statement)) {
-        qCWarning(lcDienst).noquote() << "Datenbankfehler:" << query.lastError().text();
+        ReportFailure(query.lastError());
         return false;
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        qCWarning(lcDienst).noquote() << "Datenbankfehler:" << query.lastError().text();
+        ReportFailure(query.lastError());
         return false;
     }
     return true;
 }
 
 const char* const kAddressColumns = "address, account, expiry_date, created_at";
+// An address still forwarding on the day bound to it.
+const char* const kNotExpired = "(expiry_date IS NULL OR expiry_date >= ?)";
 
 AddressRecord AddressFrom(const QSqlQuery& query) {
     AddressRecord record;
@@ -88,24 +111,71 @@ bool PrepareSqliteFile(const QString& file, QString* error) {
 } // namespace
 
 AccountStore::AccountStore()
-    : connectionName_(NextConnectionName()) {}
+    : connectionName_(QStringLiteral("tarnpost-dienst-%1").arg(NextConnectionNumber())) {}
 
 AccountStore::~AccountStore() {
-    {
-        QSqlDatabase database = Database();
-        if (database.isValid()) {
-            database.close();
-        }
+    // The worker threads are done by now; their connections close here.
+    const QMutexLocker lock(&mutex_);
+    for (const QString& name : std::as_const(threadConnections_)) {
+        QSqlDatabase::removeDatabase(name);
     }
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
 QSqlDatabase AccountStore::Database() const {
-    return QSqlDatabase::database(connectionName_, false);
+    ThreadConnection& connection = tConnections[connectionName_];
+    if (connection.name.isEmpty()) {
+        connection.name = QStringLiteral("%1-%2").arg(connectionName_).arg(NextConnectionNumber());
+        {
+            const QMutexLocker lock(&mutex_);
+            threadConnections_.append(connection.name);
+        }
+        QSqlDatabase::cloneDatabase(connectionName_, connection.name);
+    }
+    QSqlDatabase database = QSqlDatabase::database(connection.name, false);
+    if (database.isOpen() && std::exchange(tStatementFailed, false)) {
+        QSqlQuery probe(database);
+        if (!probe.exec(QStringLiteral("SELECT 1"))) {
+            database.close(); // the server went away
+        }
+    }
+    if (!database.isOpen()) {
+        const qint64 nowMs = QDeadlineTimer::current().deadline();
+        if (connection.tried && nowMs - connection.lastOpenMs < kReopenIntervalMs) {
+            return database; // closed: every statement fails at once
+        }
+        connection.tried = true;
+        connection.lastOpenMs = nowMs;
+        QString error;
+        if (!OpenConnection(database, &error)) {
+            ThrottledWarning("database", error);
+        }
+    }
+    return database;
+}
+
+bool AccountStore::OpenConnection(QSqlDatabase& database, QString* error) const {
+    if (!database.open()) {
+        *error = QStringLiteral("Die Datenbank kann nicht geöffnet werden: %1")
+                     .arg(database.lastError().text());
+        return false;
+    }
+    if (sqlite_) {
+        QSqlQuery pragma(database);
+        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
+            !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+            *error = QStringLiteral("Die SQLite-Datenbank lässt sich nicht einrichten: %1")
+                         .arg(pragma.lastError().text());
+            database.close();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
     const bool sqlite = settings.driver == DatabaseSettings::Driver::Sqlite;
+    sqlite_ = sqlite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
         *error = QStringLiteral("Der Qt-Datenbanktreiber %1 fehlt (Debian-Paket %2).")
@@ -132,23 +202,22 @@ bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
         }
         database.setConnectOptions(options);
     }
-    if (!database.open()) {
-        *error = QStringLiteral("Die Datenbank kann nicht geöffnet werden: %1")
-                     .arg(database.lastError().text());
-        return false;
+    // `database` stays unopened: each thread opens its own copy of it.
+    ThreadConnection& connection = tConnections[connectionName_];
+    connection.name = QStringLiteral("%1-%2").arg(connectionName_).arg(NextConnectionNumber());
+    connection.tried = true;
+    connection.lastOpenMs = QDeadlineTimer::current().deadline();
+    {
+        const QMutexLocker lock(&mutex_);
+        threadConnections_.append(connection.name);
     }
-    if (sqlite) {
-        QSqlQuery pragma(database);
-        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
-            !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-            *error = QStringLiteral("Die SQLite-Datenbank lässt sich nicht einrichten: %1")
-                         .arg(pragma.lastError().text());
-            return false;
-        }
+    QSqlDatabase own = QSqlDatabase::cloneDatabase(connectionName_, connection.name);
+    if (!OpenConnection(own, error)) {
+        return false;
     }
     if (!CreateTables()) {
         *error = QStringLiteral("Die Tabellen der Datenbank können nicht angelegt werden: %1")
-                     .arg(database.lastError().text());
+                     .arg(own.lastError().text());
         return false;
     }
     return true;
@@ -176,12 +245,31 @@ bool AccountStore::CreateTables() {
         " address VARCHAR(320) PRIMARY KEY,"
         " account VARCHAR(254) NOT NULL REFERENCES accounts(main_address)"
         "  ON UPDATE CASCADE ON DELETE CASCADE)",
+        "CREATE TABLE IF NOT EXISTS pending_passwords ("
+        " account VARCHAR(254) NOT NULL REFERENCES accounts(main_address)"
+        "  ON UPDATE CASCADE ON DELETE CASCADE,"
+        " hash VARCHAR(255) NOT NULL,"
+        " created_at BIGINT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS pending_by_account ON pending_passwords(account)",
+        "CREATE TABLE IF NOT EXISTS password_requests ("
+        " account VARCHAR(254) NOT NULL,"
+        " client VARCHAR(64) NOT NULL,"
+        " token VARCHAR(32) NOT NULL,"
+        " requested_at BIGINT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS requests_by_account ON password_requests(account, "
+        "requested_at)",
+        "CREATE INDEX IF NOT EXISTS requests_by_client ON password_requests(client, requested_at)",
+        "CREATE TABLE IF NOT EXISTS logon_failures ("
+        " subject VARCHAR(330) PRIMARY KEY,"
+        " failures INTEGER NOT NULL,"
+        " last_at BIGINT NOT NULL,"
+        " blocked_until BIGINT NOT NULL)",
     };
     // Definitions are not prepared: PostgreSQL prepares only queries and changes.
     QSqlQuery query(Database());
     for (const char* statement : kStatements) {
         if (!query.exec(QString::fromLatin1(statement))) {
-            qCWarning(lcDienst).noquote() << "Datenbankfehler:" << query.lastError().text();
+            ReportFailure(query.lastError());
             return false;
         }
     }
@@ -192,7 +280,7 @@ template <class Body>
 StoreStatus AccountStore::InTransaction(Body&& body) {
     QSqlDatabase database = Database();
     if (!database.transaction()) {
-        qCWarning(lcDienst).noquote() << "Datenbankfehler:" << database.lastError().text();
+        ReportFailure(database.lastError());
         return StoreStatus::kFailed;
     }
     const StoreStatus status = body(database);
@@ -200,7 +288,7 @@ StoreStatus AccountStore::InTransaction(Body&& body) {
         if (database.commit()) {
             return status;
         }
-        qCWarning(lcDienst).noquote() << "Datenbankfehler:" << database.lastError().text();
+        ReportFailure(database.lastError());
         database.rollback();
         return StoreStatus::kFailed;
     }
@@ -262,18 +350,57 @@ StoreStatus AccountStore::DeleteAccount(const QString& main) {
                   {main});
 }
 
-StoreStatus AccountStore::SetPendingHash(const QString& main, const QString& hash) {
-    return Change(Database(),
-                  QStringLiteral("UPDATE accounts SET pending_hash = ? WHERE main_address = ?"),
-                  {NullableText(hash), main});
+StoreStatus AccountStore::AddPendingHash(const QString& main, const QString& hash, qint64 now) {
+    QSqlQuery query(Database());
+    return Run(query,
+               QStringLiteral("INSERT INTO pending_passwords (account, hash, created_at) "
+                              "VALUES (?, ?, ?)"),
+               {main, hash, now})
+               ? StoreStatus::kOk
+               : StoreStatus::kFailed;
 }
 
-StoreStatus AccountStore::PromotePendingHash(const QString& main) {
+StoreStatus AccountStore::RemovePendingHash(const QString& main, const QString& hash) {
     return Change(Database(),
-                  QStringLiteral("UPDATE accounts SET password_hash = pending_hash, "
-                                 "pending_hash = NULL WHERE main_address = ? "
-                                 "AND pending_hash IS NOT NULL"),
-                  {main});
+                  QStringLiteral("DELETE FROM pending_passwords WHERE account = ? AND hash = ?"),
+                  {main, hash});
+}
+
+StoreStatus AccountStore::PendingHashes(const QString& main, qint64 since, QStringList* hashes) {
+    QSqlQuery query(Database());
+    if (!Run(query,
+             QStringLiteral("SELECT hash FROM pending_passwords WHERE account = ? "
+                            "AND created_at >= ? ORDER BY created_at DESC"),
+             {main, since})) {
+        return StoreStatus::kFailed;
+    }
+    hashes->clear();
+    while (query.next()) {
+        hashes->append(query.value(0).toString());
+    }
+    return StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::AcceptPassword(const QString& main, const QString& hash) {
+    return InTransaction([&](const QSqlDatabase& database) {
+        QSqlQuery query(database);
+        if (!Run(query, QStringLiteral("DELETE FROM pending_passwords WHERE account = ?"),
+                 {main})) {
+            return StoreStatus::kFailed;
+        }
+        return Change(database,
+                      QStringLiteral("UPDATE accounts SET password_hash = ?, pending_hash = NULL "
+                                     "WHERE main_address = ?"),
+                      {hash, main});
+    });
+}
+
+StoreStatus AccountStore::ReplacePasswordHash(const QString& main, const QString& oldHash,
+                                              const QString& newHash) {
+    return Change(Database(),
+                  QStringLiteral("UPDATE accounts SET password_hash = ? "
+                                 "WHERE main_address = ? AND password_hash = ?"),
+                  {newHash, main, oldHash});
 }
 
 StoreStatus AccountStore::SetLevel(const QString& main, int level) {
@@ -301,9 +428,12 @@ StoreStatus AccountStore::RenameAccount(const QString& main, const QString& newM
     });
 }
 
-StoreStatus AccountStore::CountAddresses(const QString& main, int* count) {
+StoreStatus AccountStore::CountAddresses(const QString& main, QDate today, int* count) {
     QSqlQuery query(Database());
-    if (!Run(query, QStringLiteral("SELECT COUNT(*) FROM addresses WHERE account = ?"), {main}) ||
+    if (!Run(query,
+             QStringLiteral("SELECT COUNT(*) FROM addresses WHERE account = ? AND %1")
+                 .arg(QLatin1String(kNotExpired)),
+             {main, today.toString(kDateFormat)}) ||
         !query.next()) {
         return StoreStatus::kFailed;
     }
@@ -311,13 +441,14 @@ StoreStatus AccountStore::CountAddresses(const QString& main, int* count) {
     return StoreStatus::kOk;
 }
 
-StoreStatus AccountStore::ListAddresses(const QString& main, QList<AddressRecord>* addresses) {
+StoreStatus AccountStore::ListAddresses(const QString& main, QDate today,
+                                        QList<AddressRecord>* addresses) {
     QSqlQuery query(Database());
     if (!Run(query,
-             QStringLiteral("SELECT %1 FROM addresses WHERE account = ? "
+             QStringLiteral("SELECT %1 FROM addresses WHERE account = ? AND %2 "
                             "ORDER BY created_at, address")
-                 .arg(QLatin1String(kAddressColumns)),
-             {main})) {
+                 .arg(QLatin1String(kAddressColumns), QLatin1String(kNotExpired)),
+             {main, today.toString(kDateFormat)})) {
         return StoreStatus::kFailed;
     }
     addresses->clear();
@@ -327,12 +458,12 @@ StoreStatus AccountStore::ListAddresses(const QString& main, QList<AddressRecord
     return StoreStatus::kOk;
 }
 
-StoreStatus AccountStore::FindAddress(const QString& address, AddressRecord* record) {
+StoreStatus AccountStore::FindAddress(const QString& address, QDate today, AddressRecord* record) {
     QSqlQuery query(Database());
     if (!Run(query,
-             QStringLiteral("SELECT %1 FROM addresses WHERE address = ?")
-                 .arg(QLatin1String(kAddressColumns)),
-             {address})) {
+             QStringLiteral("SELECT %1 FROM addresses WHERE address = ? AND %2")
+                 .arg(QLatin1String(kAddressColumns), QLatin1String(kNotExpired)),
+             {address, today.toString(kDateFormat)})) {
         return StoreStatus::kFailed;
     }
     if (!query.next()) {
@@ -441,7 +572,14 @@ StoreStatus AccountStore::DueReminders(QDate lastDay, QList<AddressRecord>* due)
 }
 
 StoreStatus AccountStore::MarkReminded(const QString& address) {
-    return Change(Database(), QStringLiteral("UPDATE addresses SET reminded = 1 WHERE address = ?"),
+    return Change(Database(),
+                  QStringLiteral("UPDATE addresses SET reminded = 1 WHERE address = ? "
+                                 "AND reminded = 0"),
+                  {address});
+}
+
+StoreStatus AccountStore::ReleaseReminder(const QString& address) {
+    return Change(Database(), QStringLiteral("UPDATE addresses SET reminded = 0 WHERE address = ?"),
                   {address});
 }
 
@@ -456,6 +594,134 @@ StoreStatus AccountStore::AllAddresses(QList<AddressRecord>* addresses) {
         addresses->append(AddressFrom(query));
     }
     return StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::RecordPasswordRequest(const QString& main, const QString& client,
+                                                qint64 now, qint64 since, int limitAddress,
+                                                int limitClient, RequestLimit* refusedBy) {
+    // Recorded first, counted after: of requests racing on several instances
+    // none gets past the limit unseen.
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    QSqlQuery query(Database());
+    if (!Run(query,
+             QStringLiteral("INSERT INTO password_requests (account, client, token, requested_at) "
+                            "VALUES (?, ?, ?, ?)"),
+             {main, client, token, now})) {
+        return StoreStatus::kFailed;
+    }
+    const auto count = [&](const char* column, const QString& value, int* counted) {
+        if (!Run(query,
+                 QStringLiteral("SELECT COUNT(*) FROM password_requests "
+                                "WHERE %1 = ? AND requested_at >= ?")
+                     .arg(QLatin1String(column)),
+                 {value, since}) ||
+            !query.next()) {
+            return false;
+        }
+        *counted = query.value(0).toInt();
+        return true;
+    };
+    int byAddress = 0;
+    int byClient = 0;
+    if (!count("account", main, &byAddress) || !count("client", client, &byClient)) {
+        return StoreStatus::kFailed;
+    }
+    *refusedBy = byAddress > limitAddress ? RequestLimit::kAddress
+                 : byClient > limitClient ? RequestLimit::kClient
+                                          : RequestLimit::kNone;
+    if (*refusedBy != RequestLimit::kNone &&
+        !Run(query, QStringLiteral("DELETE FROM password_requests WHERE token = ?"), {token})) {
+        return StoreStatus::kFailed;
+    }
+    return StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::FindLogonFailures(const QStringList& subjects, qint64* blockedUntil,
+                                            QStringList* known) {
+    QSqlQuery query(Database());
+    QStringList marks;
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        marks.append(QStringLiteral("?"));
+    }
+    bool ran = query.prepare(QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
+                                            "WHERE subject IN (%1)")
+                                 .arg(marks.join(u',')));
+    if (ran) {
+        for (const QString& subject : subjects) {
+            query.addBindValue(subject);
+        }
+        ran = query.exec();
+    }
+    if (!ran) {
+        ReportFailure(query.lastError());
+        return StoreStatus::kFailed;
+    }
+    *blockedUntil = 0;
+    known->clear();
+    while (query.next()) {
+        known->append(query.value(0).toString());
+        *blockedUntil = std::max(*blockedUntil, query.value(1).toLongLong());
+    }
+    return StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::CountLogonFailure(const QString& subject, qint64 now, qint64 forgetBefore,
+                                            int* failures) {
+    QSqlQuery query(Database());
+    if (!Run(
+            query,
+            QStringLiteral("INSERT INTO logon_failures (subject, failures, last_at, blocked_until) "
+                           "VALUES (?, 1, ?, 0) ON CONFLICT (subject) DO UPDATE SET "
+                           "failures = CASE WHEN logon_failures.last_at < ? THEN 1 "
+                           "ELSE logon_failures.failures + 1 END, last_at = excluded.last_at"),
+            {subject, now, forgetBefore}) ||
+        !Run(query, QStringLiteral("SELECT failures FROM logon_failures WHERE subject = ?"),
+             {subject}) ||
+        !query.next()) {
+        return StoreStatus::kFailed;
+    }
+    *failures = query.value(0).toInt();
+    return StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::BlockLogons(const QString& subject, qint64 until) {
+    return Change(Database(),
+                  QStringLiteral("UPDATE logon_failures SET blocked_until = ? "
+                                 "WHERE subject = ? AND blocked_until < ?"),
+                  {until, subject, until}) == StoreStatus::kFailed
+               ? StoreStatus::kFailed
+               : StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::ClearLogonFailures(const QString& subject) {
+    return Change(Database(), QStringLiteral("DELETE FROM logon_failures WHERE subject = ?"),
+                  {subject}) == StoreStatus::kFailed
+               ? StoreStatus::kFailed
+               : StoreStatus::kOk;
+}
+
+StoreStatus AccountStore::PurgeStale(qint64 pendingSince, qint64 unusedSince, qint64 requestsSince,
+                                     qint64 failuresSince, int* removedAccounts) {
+    return InTransaction([&](const QSqlDatabase& database) {
+        QSqlQuery query(database);
+        if (!Run(query, QStringLiteral("DELETE FROM pending_passwords WHERE created_at < ?"),
+                 {pendingSince}) ||
+            !Run(query,
+                 QStringLiteral("DELETE FROM accounts WHERE password_hash IS NULL "
+                                "AND created_at < ? AND NOT EXISTS (SELECT 1 FROM "
+                                "pending_passwords WHERE account = accounts.main_address)"),
+                 {unusedSince})) {
+            return StoreStatus::kFailed;
+        }
+        *removedAccounts = query.numRowsAffected();
+        if (!Run(query, QStringLiteral("DELETE FROM password_requests WHERE requested_at < ?"),
+                 {requestsSince}) ||
+            !Run(query, QStringLiteral("DELETE FROM logon_failures WHERE last_at < ?"),
+                 {failuresSince})) {
+            return StoreStatus::kFailed;
+        }
+        return StoreStatus::kOk;
+    });
 }
 
 } // namespace tarnpost::service
