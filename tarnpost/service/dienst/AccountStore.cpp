@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -62,6 +63,11 @@ void ReportFailure(const QSqlError& error) {
 
 // Prepares and runs one statement; logs the error when it fails.
 bool Run(QSqlQuery& query, const QString& statement, std::initializer_list<QVariant> values = {}) {
+    if (query.driver() == nullptr || !query.driver()->isOpen()) {
+        ReportFailure(QSqlError(QStringLiteral("Keine Verbindung zur Datenbank"), QString(),
+                                QSqlError::ConnectionError));
+        return false;
+    }
     if (!query.prepare(statement)) {
         ReportFailure(query.lastError());
         return false;
@@ -643,7 +649,8 @@ StoreStatus AccountStore::FindLogonFailures(const QStringList& subjects, qint64*
     for (qsizetype i = 0; i < subjects.size(); ++i) {
         marks.append(QStringLiteral("?"));
     }
-    bool ran = query.prepare(QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
+    bool ran = query.driver() != nullptr && query.driver()->isOpen() &&
+               query.prepare(QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
                                             "WHERE subject IN (%1)")
                                  .arg(marks.join(u',')));
     if (ran) {
