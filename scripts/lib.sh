@@ -19,7 +19,7 @@ RUN_PACKAGES=(
 )
 # What the tests and benchmarks need: the real peers and a display for screenshots.
 TEST_PACKAGES=(
-    dovecot-pop3d tinyproxy openssl postgresql python3
+    dovecot-pop3d tinyproxy openssl postgresql haproxy python3
     xvfb xauth x11-apps imagemagick procps
 )
 
