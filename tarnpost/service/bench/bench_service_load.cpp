@@ -7,7 +7,6 @@
 #include "dienst/testing/ServiceProcess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -174,22 +173,6 @@ Figures Measure(quint16 port, int clients, int seconds, const std::function<QByt
     return figures;
 }
 
-QString LatestPassword(const QString& outbox) {
-    static const QRegularExpression kPassword(QStringLiteral("Passwort lautet: (\\S+)"));
-    const QDir dir(outbox);
-    QStringList names = dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        QFile file(dir.filePath(*it));
-        if (file.open(QIODevice::ReadOnly)) {
-            const auto match = kPassword.match(QString::fromUtf8(file.readAll()));
-            if (match.hasMatch()) {
-                return match.captured(1);
-            }
-        }
-    }
-    return {};
-}
-
 void Run(const char* databaseName, const QStringList& databaseArguments, int seconds) {
     ServiceProcess service;
     QString error;
@@ -214,7 +197,7 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
     QTimer::singleShot(1'000, &wait, &QEventLoop::quit);
     wait.exec();
     opener.Stop();
-    const QByteArray password = LatestPassword(outbox).toUtf8();
+    const QByteArray password = tarnpost::service::testing::LatestMailedPassword({outbox}).toUtf8();
     if (password.isEmpty()) {
         std::printf("%s: kein Passwort im Postausgang\n", databaseName);
         return;

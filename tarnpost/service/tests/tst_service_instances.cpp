@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,30 +31,6 @@ const QString kMain = QStringLiteral("max@example.org");
 quint16 FreePort() {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-// The password in the newest password mail of any of `outboxes`.
-QString LatestPassword(const QStringList& outboxes) {
-    static const QRegularExpression kPassword(QStringLiteral("Passwort lautet: (\\S+)"));
-    QStringList files;
-    for (const QString& outbox : outboxes) {
-        const QDir dir(outbox);
-        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files)) {
-            files.append(name + u'|' + dir.filePath(name)); // by name: by time
-        }
-    }
-    files.sort();
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        QFile file(it->section(u'|', 1));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QRegularExpressionMatch match =
-                kPassword.match(QString::fromUtf8(file.readAll()));
-            if (match.hasMatch()) {
-                return match.captured(1);
-            }
-        }
-    }
-    return {};
 }
 
 // HAProxy in front of `backends`, one server connection per request, so
@@ -185,7 +160,7 @@ void ServiceInstancesTest::runsASessionAcrossTwoInstances() {
     host.mainAddress = kMain;
     commands.RequestNewPassword();
     QVERIFY(idle());
-    host.password = LatestPassword(outboxes);
+    host.password = tarnpost::service::testing::LatestMailedPassword(outboxes);
     QVERIFY(!host.password.isEmpty());
     for (int i = 0; i < 4; ++i) {
         commands.RequestAuth();

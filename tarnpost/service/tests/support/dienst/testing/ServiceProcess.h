@@ -14,6 +14,10 @@ namespace tarnpost::service::testing {
 // The path of the built program (set by the build).
 [[nodiscard]] QString ServiceBinary();
 
+// The password in the newest password mail of any of the outbox folders
+// (mail files sort by the time they were written), or empty.
+[[nodiscard]] QString LatestMailedPassword(const QStringList& outboxes);
+
 struct ProgramRun {
     int exitCode = -1; // -1: did not start or end in time
     QByteArray standardOutput;
