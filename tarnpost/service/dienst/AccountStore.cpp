@@ -120,7 +120,7 @@ AccountStore::AccountStore()
     : connectionName_(QStringLiteral("tarnpost-dienst-%1").arg(NextConnectionNumber())) {}
 
 AccountStore::~AccountStore() {
-    // The worker threads are done by now; their connections close here.
+    // The worker threads have ended by now; their connections close here.
     const QMutexLocker lock(&mutex_);
     for (const QString& name : std::as_const(threadConnections_)) {
         QSqlDatabase::removeDatabase(name);
@@ -642,25 +642,13 @@ StoreStatus AccountStore::RecordPasswordRequest(const QString& main, const QStri
     return StoreStatus::kOk;
 }
 
-StoreStatus AccountStore::FindLogonFailures(const QStringList& subjects, qint64* blockedUntil,
-                                            QStringList* known) {
+StoreStatus AccountStore::FindLogonFailures(const QString& account, const QString& client,
+                                            qint64* blockedUntil, QStringList* known) {
     QSqlQuery query(Database());
-    QStringList marks;
-    for (qsizetype i = 0; i < subjects.size(); ++i) {
-        marks.append(QStringLiteral("?"));
-    }
-    bool ran = query.driver() != nullptr && query.driver()->isOpen() &&
-               query.prepare(QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
-                                            "WHERE subject IN (%1)")
-                                 .arg(marks.join(u',')));
-    if (ran) {
-        for (const QString& subject : subjects) {
-            query.addBindValue(subject);
-        }
-        ran = query.exec();
-    }
-    if (!ran) {
-        ReportFailure(query.lastError());
+    if (!Run(query,
+             QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
+                            "WHERE subject = ? OR subject = ?"),
+             {account, client})) {
         return StoreStatus::kFailed;
     }
     *blockedUntil = 0;

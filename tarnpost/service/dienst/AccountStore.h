@@ -101,10 +101,10 @@ public:
                                       RequestLimit* refusedBy);
 
     // Failed log-ons per subject ("konto:<main>", "ip:<address>").
-    // `blockedUntil`: the latest time until which one of `subjects` may not
-    // log on; `known`: those with failures on record.
-    StoreStatus FindLogonFailures(const QStringList& subjects, qint64* blockedUntil,
-                                  QStringList* known);
+    // `blockedUntil`: the latest time until which the account or the client
+    // may not log on; `known`: the subjects with failures on record.
+    StoreStatus FindLogonFailures(const QString& account, const QString& client,
+                                  qint64* blockedUntil, QStringList* known);
     // Counts one more failure (starting from 1 when the last one came before
     // `forgetBefore`); `failures` is the new count.
     StoreStatus CountLogonFailure(const QString& subject, qint64 now, qint64 forgetBefore,

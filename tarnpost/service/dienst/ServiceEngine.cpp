@@ -109,7 +109,7 @@ int ServiceEngine::Authenticate(const CommandValues& values, const QString& clie
     const QString clientSubject = ClientSubject(client);
     qint64 blockedUntil = 0;
     QStringList withFailures;
-    if (store_.FindLogonFailures({accountSubject, clientSubject}, &blockedUntil, &withFailures) !=
+    if (store_.FindLogonFailures(accountSubject, clientSubject, &blockedUntil, &withFailures) !=
         StoreStatus::kOk) {
         return kInternalError;
     }
