@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using tarnpost::service::DatabaseSettings;
@@ -136,14 +138,30 @@ private:
     QTimer timer_;
 };
 
+// CPU time the process used so far, user and system, in milliseconds.
+double CpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray text = stat.readAll();
+    // The fields after the command name (in parentheses): utime is the 12th, stime the 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Figures {
     double perSecond = 0;
+    double cpuMsPerRequest = 0;
     double p50Ms = 0;
     double p99Ms = 0;
     int failures = 0;
 };
 
-Figures Measure(quint16 port, int clients, int seconds, const std::function<QByteArray()>& next) {
+Figures Measure(quint16 port, qint64 pid, int clients, int seconds,
+                const std::function<QByteArray()>& next) {
+    const double cpuBefore = CpuMs(pid);
     std::vector<qint64> latencies;
     std::vector<std::unique_ptr<Client>> running;
     for (int i = 0; i < clients; ++i) {
@@ -169,6 +187,7 @@ Figures Measure(quint16 port, int clients, int seconds, const std::function<QByt
         figures.perSecond = double(latencies.size()) / took;
         figures.p50Ms = double(latencies[latencies.size() / 2]) / 1000;
         figures.p99Ms = double(latencies[latencies.size() * 99 / 100]) / 1000;
+        figures.cpuMsPerRequest = (CpuMs(pid) - cpuBefore) / double(latencies.size());
     }
     return figures;
 }
@@ -220,12 +239,13 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
         for (const int clients : {1, 8, 64, 256}) {
             Figures byKind[3];
             for (int kind = 0; kind < 3; ++kind) {
-                byKind[kind] = Measure(service.Port(), clients, seconds, kinds[kind]);
+                byKind[kind] =
+                    Measure(service.Port(), service.ProcessId(), clients, seconds, kinds[kind]);
                 std::printf("%-10s %-7s %-9s %4d Clients: %7.0f/s  p50 %7.1f ms  p99 %7.1f ms  "
-                            "Fehler %d\n",
+                            "CPU %.2f ms/Anfrage  Fehler %d\n",
                             databaseName, attacked ? "Angriff" : "ruhig", kindNames[kind], clients,
                             byKind[kind].perSecond, byKind[kind].p50Ms, byKind[kind].p99Ms,
-                            byKind[kind].failures);
+                            byKind[kind].cpuMsPerRequest, byKind[kind].failures);
                 std::fflush(stdout);
             }
             if (byKind[2].perSecond > 0) {

@@ -48,6 +48,7 @@ public:
     int Stop();
 
     [[nodiscard]] quint16 Port() const { return port_; }
+    [[nodiscard]] qint64 ProcessId() const { return process_.processId(); }
     [[nodiscard]] QUrl BaseUrl() const;
     // Everything the program wrote so far (standard output and error).
     [[nodiscard]] QByteArray Output();
