@@ -11,10 +11,11 @@
 // on: pending_passwords (mailed passwords not used yet), password_requests
 // (for the limits on password mail) and logon_failures (the back-off).
 //
-// Every thread that uses the store gets its own connection. A connection
-// whose statement failed is checked before its next use and opened anew
-// when the server went away (PostgreSQL restarted), at most once a second;
-// in between every operation fails at once.
+// Every thread that uses the store gets its own connection, which keeps its
+// statements prepared for their next run. A connection whose statement
+// failed is checked before its next use and opened anew (its statements
+// prepared anew) when the server went away (PostgreSQL restarted), at most
+// once a second; in between every operation fails at once.
 //
 // Every operation returns kFailed when the database reports an error; the
 // error goes to the log (at most once a second), never to the client.
