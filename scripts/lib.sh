@@ -26,7 +26,7 @@ PACKAGE_PACKAGES=(
 # What the tests and benchmarks need: the real peers (gnome-keyring on a
 # private bus of dbus-daemon) and a display for screenshots.
 TEST_PACKAGES=(
-    dovecot-pop3d tinyproxy openssl postgresql python3 gnome-keyring dbus-daemon
+    dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps
 )
 

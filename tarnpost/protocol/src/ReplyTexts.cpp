@@ -49,6 +49,18 @@ QString ReplyCodeText(qint32 code, qint32 wrap, const QString& supportAddress) {
         text = QStringLiteral("Das Verfallsdatum liegt in der Vergangenheit. Bitte wählen Sie ein "
                               "Datum ab morgen.");
         break;
+    case 120:
+        text = QStringLiteral("Für diese Adresse wurden gerade zu viele Passwörter angefordert – "
+                              "bitte versuchen Sie es in einer Stunde erneut.");
+        break;
+    case 121:
+        text =
+            QStringLiteral("Zu viele Anfragen – bitte versuchen Sie es in einigen Minuten erneut.");
+        break;
+    case 122:
+        text = QStringLiteral("Zu viele falsche Anmeldeversuche – bitte warten Sie einige "
+                              "Minuten, bevor Sie es erneut versuchen.");
+        break;
     case 113:
         text = QStringLiteral("Ihre Haupt-Email-Adresse darf keine Tarnpost-Adresse sein.");
         break;
@@ -136,6 +148,11 @@ QString LogOnProblemTemplate(qint32 code, const QString& supportAddress) {
             "angegebene Adresse zugeschickt. \\n\\l  Tragen Sie das neue Passwort in das "
             "betreffende \\n\\l  Feld ein. Anschließend können Sie Ihr Konto \\n\\l  erneut über "
             "den Taster 'Status ... abfragen' verifizieren.");
+    case 122:
+        return QStringLiteral(
+            "Problem bei der Anmeldung:\\n\\l  Zu viele falsche Anmeldeversuche.\\n\\l\\n\\l"
+            "Lösung:\\n\\l  Bitte warten Sie einige Minuten, bevor Sie \\n\\l  es erneut "
+            "versuchen.");
     default:
         return QStringLiteral("Fehler ") + QString::number(code) +
                QStringLiteral(" bei der Anmeldung. Bitte setzen Sie sich per E-Mail mit ") +

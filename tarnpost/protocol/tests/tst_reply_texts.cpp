@@ -50,6 +50,17 @@ private slots:
                              << QStringLiteral(
                                     "Die Domain in der angegebenen Haupt-Email-Adresse existiert "
                                     "nicht oder verfügt über keinen Mailer. Tippfehler?");
+        QTest::newRow("120") << 120
+                             << QStringLiteral("Für diese Adresse wurden gerade zu viele "
+                                               "Passwörter angefordert – bitte versuchen Sie es "
+                                               "in einer Stunde erneut.");
+        QTest::newRow("121") << 121
+                             << QStringLiteral("Zu viele Anfragen – bitte versuchen Sie es in "
+                                               "einigen Minuten erneut.");
+        QTest::newRow("122") << 122
+                             << QStringLiteral("Zu viele falsche Anmeldeversuche – bitte warten "
+                                               "Sie einige Minuten, bevor Sie es erneut "
+                                               "versuchen.");
         QTest::newRow("150") << 150 << QStringLiteral("Fehler 150");
         QTest::newRow("190") << 190 << QStringLiteral("Dieses Konto existiert nicht.");
         QTest::newRow("191") << 191 << QStringLiteral("Passwort nicht korrekt.");

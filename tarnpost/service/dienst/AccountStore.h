@@ -7,14 +7,25 @@
 // retired_addresses (deleted or expired addresses stay reserved for their
 // former owner, so nobody else receives mail meant for them).
 //
+// Further tables keep what several instances on one database must agree
+// on: pending_passwords (mailed passwords not used yet), password_requests
+// (for the limits on password mail) and logon_failures (the back-off).
+//
+// Every thread that uses the store gets its own connection, which keeps its
+// statements prepared for their next run. A connection whose statement
+// failed is checked before its next use and opened anew (its statements
+// prepared anew) when the server went away (PostgreSQL restarted), at most
+// once a second; in between every operation fails at once.
+//
 // Every operation returns kFailed when the database reports an error; the
-// error goes to the log, never to the client.
+// error goes to the log (at most once a second), never to the client.
 #pragma once
 
 #include "dienst/Records.h"
 #include "dienst/ServiceSettings.h"
 
 #include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -42,19 +53,27 @@ public:
     StoreStatus FindAccount(const QString& main, Account* account);
     StoreStatus CreateAccount(const Account& account, qint64 now);
     StoreStatus DeleteAccount(const QString& main);
-    // The empty text removes the pending password.
-    StoreStatus SetPendingHash(const QString& main, const QString& hash);
-    // The pending password becomes the password (it was used to log on).
-    StoreStatus PromotePendingHash(const QString& main);
+    // A mailed password, valid beside the current one and other mailed ones.
+    StoreStatus AddPendingHash(const QString& main, const QString& hash, qint64 now);
+    StoreStatus RemovePendingHash(const QString& main, const QString& hash);
+    // The hashes of the passwords mailed since `since`.
+    StoreStatus PendingHashes(const QString& main, qint64 since, QStringList* hashes);
+    // `hash` becomes the password; every mailed one goes (one of them was used).
+    StoreStatus AcceptPassword(const QString& main, const QString& hash);
+    // Replaces the password's hash by an equivalent one, unless it changed meanwhile.
+    StoreStatus ReplacePasswordHash(const QString& main, const QString& oldHash,
+                                    const QString& newHash);
     StoreStatus SetLevel(const QString& main, int level);
     StoreStatus SetFreeCount(const QString& main, int freeCount);
     // kConflict when `newMain` has an account already.
     StoreStatus RenameAccount(const QString& main, const QString& newMain);
 
-    StoreStatus CountAddresses(const QString& main, int* count);
+    // These three leave out addresses whose expiry day lies before `today`:
+    // the housekeeping deletes them soon.
+    StoreStatus CountAddresses(const QString& main, QDate today, int* count);
     // The account's addresses in the order they were created.
-    StoreStatus ListAddresses(const QString& main, QList<AddressRecord>* addresses);
-    StoreStatus FindAddress(const QString& address, AddressRecord* record);
+    StoreStatus ListAddresses(const QString& main, QDate today, QList<AddressRecord>* addresses);
+    StoreStatus FindAddress(const QString& address, QDate today, AddressRecord* record);
     // Takes one of the account's free addresses and stores the address:
     // kExhausted without a free one, kConflict when the address exists or is
     // reserved for another account; nothing changes then.
@@ -68,17 +87,52 @@ public:
     StoreStatus PurgeExpired(QDate today, int* purged);
     // Addresses that expire on or before `lastDay` and got no reminder yet.
     StoreStatus DueReminders(QDate lastDay, QList<AddressRecord>* due);
+    // kNotFound when the reminder was marked already (by another instance).
     StoreStatus MarkReminded(const QString& address);
+    StoreStatus ReleaseReminder(const QString& address);
     // Every stored address with its owner, by address.
     StoreStatus AllAddresses(QList<AddressRecord>* addresses);
 
+    // Records a password request for `main` from `client` at `now`, unless
+    // either already made `limit...` requests since `since`: then nothing is
+    // recorded and `refusedBy` says which limit was reached (0 = none).
+    enum class RequestLimit { kNone, kAddress, kClient };
+    StoreStatus RecordPasswordRequest(const QString& main, const QString& client, qint64 now,
+                                      qint64 since, int limitAddress, int limitClient,
+                                      RequestLimit* refusedBy);
+
+    // Failed log-ons per subject ("konto:<main>", "ip:<address>").
+    // `blockedUntil`: the latest time until which the account or the client
+    // may not log on; `known`: the subjects with failures on record.
+    StoreStatus FindLogonFailures(const QString& account, const QString& client,
+                                  qint64* blockedUntil, QStringList* known);
+    // Counts one more failure (starting from 1 when the last one came before
+    // `forgetBefore`); `failures` is the new count.
+    StoreStatus CountLogonFailure(const QString& subject, qint64 now, qint64 forgetBefore,
+                                  int* failures);
+    StoreStatus BlockLogons(const QString& subject, qint64 until);
+    StoreStatus ClearLogonFailures(const QString& subject);
+
+    // Removes what has had its time: mailed passwords older than
+    // `pendingSince`, accounts opened before `unusedSince` and never logged
+    // on to, password requests before `requestsSince`, log-on failures last
+    // seen before `failuresSince`. `removedAccounts` counts the accounts.
+    StoreStatus PurgeStale(qint64 pendingSince, qint64 unusedSince, qint64 requestsSince,
+                           qint64 failuresSince, int* removedAccounts);
+
 private:
+    // This thread's connection: opened on first use, checked after a failed
+    // statement and opened anew when the server went away.
     QSqlDatabase Database() const;
+    bool OpenConnection(QSqlDatabase& database, QString* error) const;
     bool CreateTables();
     template <class Body>
     StoreStatus InTransaction(Body&& body);
 
     QString connectionName_;
+    bool sqlite_ = true;
+    mutable QMutex mutex_;
+    mutable QStringList threadConnections_; // every thread's connection name
 };
 
 } // namespace tarnpost::service

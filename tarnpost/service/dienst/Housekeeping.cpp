@@ -18,15 +18,31 @@ HousekeepingResult RunHousekeeping(const ServiceSettings& settings, AccountStore
         return result;
     }
     for (const AddressRecord& record : due) {
+        // Claimed before it is sent: another instance's housekeeping skips it.
+        const StoreStatus claimed = store.MarkReminded(record.address);
+        if (claimed == StoreStatus::kNotFound) {
+            continue;
+        }
         const QByteArray mail =
             ComposeMail(ReminderMail(settings, record.account, record.address, *record.expiry), now,
                         settings.domains.value(0));
-        if (!mailer.Send(record.account, mail) ||
-            store.MarkReminded(record.address) != StoreStatus::kOk) {
+        if (claimed != StoreStatus::kOk || !mailer.Send(record.account, mail)) {
+            if (claimed == StoreStatus::kOk) {
+                store.ReleaseReminder(record.address);
+            }
             result.complete = false;
             continue;
         }
         ++result.reminded;
+    }
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const AbuseLimits& limits = settings.abuse;
+    if (store.PurgeStale(seconds - limits.pendingPasswordSeconds,
+                         seconds - limits.unusedAccountSeconds,
+                         seconds - limits.passwordRequestWindowSeconds,
+                         seconds - limits.logonFailureMemorySeconds,
+                         &result.removedAccounts) != StoreStatus::kOk) {
+        result.complete = false;
     }
     return result;
 }

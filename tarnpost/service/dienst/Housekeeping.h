@@ -1,5 +1,8 @@
-// The service's regular work besides requests: expired addresses go, and
-// owners hear a few days ahead that an address is about to expire.
+// The service's regular work besides requests: expired addresses go,
+// owners hear a few days ahead that an address is about to expire, and what
+// the abuse limits keep (mailed passwords, unused accounts, request and
+// failure records) goes when its time is over. Several instances on one
+// database may run it at the same time: each reminder goes out once.
 #pragma once
 
 #include "dienst/AccountStore.h"
@@ -11,9 +14,10 @@
 namespace tarnpost::service {
 
 struct HousekeepingResult {
-    int purged = 0;       // expired addresses deleted
-    int reminded = 0;     // reminders handed to the mail sender
-    bool complete = true; // false: a database or mail error (logged); retried next time
+    int purged = 0;          // expired addresses deleted
+    int reminded = 0;        // reminders handed to the mail sender
+    int removedAccounts = 0; // opened for a password and never logged on to
+    bool complete = true;    // false: a database or mail error (logged); retried next time
 };
 
 // Purges addresses whose expiry day is over and mails one reminder for each

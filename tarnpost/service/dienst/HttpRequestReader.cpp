@@ -173,6 +173,11 @@ HttpRequestReader::Result HttpRequestReader::Parse(QByteArrayView head) {
             ++hosts;
         } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
             connection += ',' + value.toByteArray();
+        } else if (name.compare("X-Forwarded-For", Qt::CaseInsensitive) == 0) {
+            if (!result.head.forwardedFor.isEmpty()) {
+                result.head.forwardedFor += ',';
+            }
+            result.head.forwardedFor += value.toByteArray();
         }
     }
     if (hosts > 1 || (result.head.minorVersion == 1 && hosts == 0)) {

@@ -17,10 +17,11 @@
 namespace tarnpost::service {
 
 struct HttpRequestHead {
-    QByteArray method;     // "GET", "HEAD", ...
-    QByteArray target;     // as sent: "/?..." or "http://host/?..."
-    int minorVersion = 1;  // HTTP/1.<minorVersion>
-    bool keepAlive = true; // false: close after the response
+    QByteArray method;       // "GET", "HEAD", ...
+    QByteArray target;       // as sent: "/?..." or "http://host/?..."
+    int minorVersion = 1;    // HTTP/1.<minorVersion>
+    bool keepAlive = true;   // false: close after the response
+    QByteArray forwardedFor; // X-Forwarded-For, several fields joined by ","
 };
 
 class HttpRequestReader {

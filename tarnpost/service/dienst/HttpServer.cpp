@@ -1,8 +1,11 @@
 #include "dienst/HttpServer.h"
 
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tarnpost::service {
 namespace {
@@ -41,23 +44,28 @@ QByteArray ReasonPhrase(int status) {
     }
 }
 
+} // namespace
+
 // One client connection; deletes itself when the connection is gone.
 class HttpConnection final : public QObject {
 public:
-    HttpConnection(QTcpSocket* socket, const HttpLimits& limits, const HttpHandler& handler,
-                   std::function<void()> onClosed)
-        : socket_(socket)
-        , reader_(limits.maxRequestHeadBytes)
-        , handler_(handler)
-        , onClosed_(std::move(onClosed)) {
+    HttpConnection(quint64 id, QTcpSocket* socket, HttpServer* server)
+        : id_(id)
+        , socket_(socket)
+        , peer_(socket->peerAddress())
+        , server_(server)
+        , limits_(server->limits_)
+        , reader_(limits_.maxRequestHeadBytes) {
         socket_->setParent(this);
+        // Pipelined requests wait here while one is being answered; beyond
+        // this the kernel's window holds the client back.
+        socket_->setReadBufferSize(2 * static_cast<qint64>(limits_.maxRequestHeadBytes));
         timer_.setSingleShot(true);
-        timer_.setInterval(limits.requestTimeoutMs);
         connect(&timer_, &QTimer::timeout, this, &HttpConnection::TimedOut);
         connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::Read);
         connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::Finish);
         connect(socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::Finish);
-        timer_.start();
+        WaitForRequest();
         if (socket_->bytesAvailable() > 0) {
             Read();
         }
@@ -67,56 +75,111 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
+    [[nodiscard]] bool IsIdle() const { return phase_ == Phase::kIdle; }
+    [[nodiscard]] const QHostAddress& Peer() const { return peer_; }
+
+    void Abort() { socket_->abort(); }
+
+    void Deliver(const HttpResponse& response) {
+        if (phase_ != Phase::kBusy) {
+            return;
+        }
+        ++served_;
+        const bool keepAlive = keepAlive_ && served_ < limits_.maxRequestsPerConnection;
+        if (!Answer(response, keepAlive, headRequest_)) {
+            return;
+        }
+        WaitForRequest();
+        Read();
+    }
+
 private:
+    enum class Phase { kIdle, kReceiving, kBusy, kClosing };
+
     void Read() {
+        if (phase_ == Phase::kClosing) {
+            socket_->readAll(); // the answer is out; whatever follows is not read
+            return;
+        }
+        if (phase_ == Phase::kBusy) {
+            return; // read once the answer is out
+        }
         const QByteArray data = socket_->readAll();
-        if (closing_) {
-            return; // the answer is out; whatever follows is not read
+        if (!data.isEmpty() && phase_ == Phase::kIdle) {
+            idleUsedMs_ += idleSince_.elapsed();
+            phase_ = Phase::kReceiving;
+            timer_.start(limits_.requestTimeoutMs);
         }
         reader_.Feed(data);
-        while (!closing_) {
-            HttpRequestReader::Result next = reader_.Next();
-            if (next.state == HttpRequestReader::State::kNeedMore) {
-                break;
+        HttpRequestReader::Result next = reader_.Next();
+        switch (next.state) {
+        case HttpRequestReader::State::kNeedMore:
+            if (phase_ == Phase::kReceiving && !reader_.HasPartialRequest()) {
+                WaitForRequest(); // only blank lines came
             }
-            if (next.state == HttpRequestReader::State::kError) {
-                HttpResponse response;
-                response.status = next.errorStatus;
-                Answer(response, false, false);
-                break;
-            }
-            const HttpResponse response = handler_(next.head, socket_->peerAddress());
-            Answer(response, next.head.keepAlive, next.head.method == "HEAD");
+            return;
+        case HttpRequestReader::State::kError: {
+            HttpResponse response;
+            response.status = next.errorStatus;
+            Answer(response, false, false);
+            return;
+        }
+        case HttpRequestReader::State::kRequest:
+            phase_ = Phase::kBusy;
+            timer_.stop();
+            keepAlive_ = next.head.keepAlive;
+            headRequest_ = next.head.method == "HEAD";
+            server_->Dispatch(id_, HttpRequest{std::move(next.head), peer_});
+            return;
         }
     }
 
-    void Answer(const HttpResponse& response, bool keepAlive, bool headRequest) {
+    // False when the connection closes after this answer.
+    bool Answer(const HttpResponse& response, bool keepAlive, bool headRequest) {
         socket_->write(SerialiseResponse(response, keepAlive, headRequest));
         if (!keepAlive || socket_->bytesToWrite() > kMaxPendingOutput) {
             Close();
+            return false;
+        }
+        return true;
+    }
+
+    // Idle until the next request's first byte, within what is left of the
+    // connection's waiting time.
+    void WaitForRequest() {
+        const qint64 left = limits_.keepAliveIdleMs - idleUsedMs_;
+        if (left <= 0) {
+            Close();
             return;
         }
-        timer_.start();
+        phase_ = Phase::kIdle;
+        idleSince_.start();
+        timer_.start(static_cast<int>(left));
     }
 
     void TimedOut() {
-        if (closing_) {
+        switch (phase_) {
+        case Phase::kClosing:
             socket_->abort();
             return;
-        }
-        if (reader_.HasPartialRequest()) {
+        case Phase::kReceiving: {
             HttpResponse response;
             response.status = 408;
             Answer(response, false, false);
-        } else {
+            return;
+        }
+        case Phase::kIdle:
             Close();
+            return;
+        case Phase::kBusy:
+            return;
         }
     }
 
     // Sends what is written, then closes; a client that does not take it
     // within the grace period is cut off.
     void Close() {
-        closing_ = true;
+        phase_ = Phase::kClosing;
         timer_.start(kCloseGraceMs);
         socket_->disconnectFromHost();
     }
@@ -126,19 +189,38 @@ private:
             return;
         }
         finished_ = true;
+        phase_ = Phase::kClosing;
         timer_.stop();
-        onClosed_();
+        server_->Forget(id_, peer_);
         deleteLater();
     }
 
+    quint64 id_;
     QTcpSocket* socket_;
+    QHostAddress peer_;
+    HttpServer* server_;
+    const HttpLimits& limits_;
     HttpRequestReader reader_;
-    const HttpHandler& handler_;
-    std::function<void()> onClosed_;
     QTimer timer_;
-    bool closing_ = false;
+    QElapsedTimer idleSince_;
+    qint64 idleUsedMs_ = 0;
+    Phase phase_ = Phase::kIdle;
+    int served_ = 0;
+    bool keepAlive_ = true;
+    bool headRequest_ = false;
     bool finished_ = false;
 };
+
+namespace {
+
+void Refuse(QTcpSocket* socket) {
+    HttpResponse busy;
+    busy.status = 503;
+    socket->write(SerialiseResponse(busy, false, false));
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+}
 
 } // namespace
 
@@ -162,11 +244,25 @@ QByteArray SerialiseResponse(const HttpResponse& response, bool keepAlive, bool 
     return bytes;
 }
 
-HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, QObject* parent)
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, HttpLaneChooser sendsMail,
+                       QObject* parent)
     : QObject(parent)
-    , limits_(limits)
-    , handler_(std::move(handler)) {
+    , limits_(std::move(limits))
+    , handler_(std::move(handler))
+    , sendsMail_(std::move(sendsMail)) {
+    const int cores = std::max(2, QThread::idealThreadCount());
+    workers_.setMaxThreadCount(limits_.workerThreads > 0 ? limits_.workerThreads : cores);
+    mailWorkers_.setMaxThreadCount(std::max(1, limits_.mailThreads));
+    // Threads stay: each keeps its own database connection.
+    workers_.setExpiryTimeout(-1);
+    mailWorkers_.setExpiryTimeout(-1);
     connect(&server_, &QTcpServer::newConnection, this, &HttpServer::AcceptConnections);
+}
+
+HttpServer::~HttpServer() {
+    Close();
+    workers_.waitForDone();
+    mailWorkers_.waitForDone();
 }
 
 bool HttpServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -186,29 +282,65 @@ quint16 HttpServer::Port() const {
 
 void HttpServer::Close() {
     server_.close();
-    const auto connections = findChildren<QObject*>(Qt::FindDirectChildrenOnly);
-    for (QObject* connection : connections) {
-        if (auto* socket = connection->findChild<QTcpSocket*>()) {
-            socket->abort();
-        }
+    const QList<HttpConnection*> open = connections_.values();
+    for (HttpConnection* connection : open) {
+        connection->Abort();
     }
+}
+
+void HttpServer::RunInBackground(std::function<void()> job) {
+    mailWorkers_.start(std::move(job));
 }
 
 void HttpServer::AcceptConnections() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (openConnections_ >= limits_.maxConnections) {
-            HttpResponse busy;
-            busy.status = 503;
-            socket->write(SerialiseResponse(busy, false, false));
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+        const QHostAddress peer = socket->peerAddress();
+        const bool counted = !limits_.exemptPeers.contains(peer);
+        if ((counted && perClient_.value(peer) >= limits_.maxConnectionsPerClient) ||
+            (connections_.size() >= limits_.maxConnections && !CloseAnIdleConnection())) {
+            Refuse(socket);
             continue;
         }
-        ++openConnections_;
-        auto* connection =
-            new HttpConnection(socket, limits_, handler_, [this] { --openConnections_; });
+        if (counted) {
+            ++perClient_[peer];
+        }
+        const quint64 id = ++nextId_;
+        auto* connection = new HttpConnection(id, socket, this);
         connection->setParent(this);
+        connections_.insert(id, connection);
+    }
+}
+
+bool HttpServer::CloseAnIdleConnection() {
+    for (HttpConnection* connection : std::as_const(connections_)) {
+        if (connection->IsIdle()) {
+            connection->Abort(); // Finish() forgets it
+            return true;
+        }
+    }
+    return false;
+}
+
+void HttpServer::Dispatch(quint64 id, const HttpRequest& request) {
+    QThreadPool& pool = sendsMail_ && sendsMail_(request) ? mailWorkers_ : workers_;
+    pool.start([this, id, request] {
+        const HttpResponse response = handler_(request);
+        QMetaObject::invokeMethod(
+            this, [this, id, response] { Deliver(id, response); }, Qt::QueuedConnection);
+    });
+}
+
+void HttpServer::Deliver(quint64 id, const HttpResponse& response) {
+    if (HttpConnection* connection = connections_.value(id)) {
+        connection->Deliver(response);
+    }
+}
+
+void HttpServer::Forget(quint64 id, const QHostAddress& peer) {
+    connections_.remove(id);
+    const auto counted = perClient_.find(peer);
+    if (counted != perClient_.end() && --counted.value() <= 0) {
+        perClient_.erase(counted);
     }
 }
 

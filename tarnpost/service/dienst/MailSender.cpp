@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace tarnpost::service {
 namespace {
 
@@ -29,14 +31,20 @@ bool OutboxMailer::Send(const QString& recipient, const QByteArray& mail) {
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     QString path;
     do {
-        path = dir.filePath(
-            QStringLiteral("%1-%2.eml").arg(stamp).arg(++sequence_, 4, 10, QLatin1Char('0')));
+        path = dir.filePath(QStringLiteral("%1-%2.eml")
+                                .arg(stamp)
+                                .arg(++sequence_ % 10'000, 4, 10, QLatin1Char('0')));
     } while (QFile::exists(path));
+    // Written whole and on the disk before it appears under its name: a full
+    // disk fails here, not in the reader's hands.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(mail) != mail.size() || !file.commit()) {
-        qCWarning(lcDienst).noquote() << "Mail kann nicht abgelegt werden:" << path;
+        file.write(mail) != mail.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
+        !file.commit()) {
+        file.cancelWriting();
+        ThrottledWarning("outbox", QStringLiteral("Mail kann nicht abgelegt werden: %1 (%2)")
+                                       .arg(path, file.errorString()));
         return false;
     }
     return true;

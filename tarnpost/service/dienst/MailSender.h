@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace tarnpost::service {
 
 class MailSender {
@@ -25,7 +27,7 @@ public:
 
 private:
     QString folder_;
-    int sequence_ = 0;
+    std::atomic<int> sequence_ = 0; // several workers send at once
 };
 
 // Pipes each mail into a command such as "/usr/sbin/sendmail -t -i", which

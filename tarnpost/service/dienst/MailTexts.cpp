@@ -57,4 +57,21 @@ MailMessage ReminderMail(const ServiceSettings& settings, const QString& mainAdd
     return mail;
 }
 
+MailMessage MovedMail(const ServiceSettings& settings, const QString& recipient,
+                      const QString& oldMain, const QString& newMain, const QDateTime& when) {
+    MailMessage mail;
+    mail.from = Sender(settings);
+    mail.to = recipient;
+    mail.subject = QStringLiteral("Ihr Tarnpost-Konto wurde umgezogen");
+    mail.body = QStringLiteral("Guten Tag,\n\nIhr Tarnpost-Konto %1 wurde am %2 um %3 Uhr auf die "
+                               "neue Haupt-Adresse %4 umgezogen, mit allen seinen Adressen. "
+                               "Mails an diese Adressen gehen ab jetzt an %4.\n\n"
+                               "Wenn Sie das nicht selbst veranlasst haben, wenden Sie sich bitte "
+                               "sofort an %5.\n")
+                    .arg(oldMain, when.toString(QStringLiteral("dd.MM.yyyy")),
+                         when.toString(QStringLiteral("HH:mm")), newMain, settings.support) +
+                Signature(settings);
+    return mail;
+}
+
 } // namespace tarnpost::service

@@ -5,6 +5,7 @@
 #include "dienst/ServiceSettings.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace tarnpost::service {
 
@@ -15,5 +16,11 @@ namespace tarnpost::service {
 // The reminder that `address` stops forwarding after `expiry`.
 [[nodiscard]] MailMessage ReminderMail(const ServiceSettings& settings, const QString& mainAddress,
                                        const QString& address, QDate expiry);
+
+// The notice that the account moved from `oldMain` to `newMain` at `when`,
+// addressed to `recipient` (each of the two gets one).
+[[nodiscard]] MailMessage MovedMail(const ServiceSettings& settings, const QString& recipient,
+                                    const QString& oldMain, const QString& newMain,
+                                    const QDateTime& when);
 
 } // namespace tarnpost::service

@@ -1,5 +1,7 @@
 #include "dienst/PasswordHasher.h"
 
+#include <QStringList>
+
 #include <sodium.h>
 
 namespace tarnpost::service {
@@ -7,6 +9,35 @@ namespace {
 
 constexpr int kPasswordLength = 12;
 constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr char kKeyedPrefix[] = "$tpk1$";
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kDigestBytes = 32;
+
+QByteArray KeyedDigest(const QByteArray& salt, const QString& password) {
+    const QByteArray bytes = password.toUtf8();
+    QByteArray digest(kDigestBytes, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), kDigestBytes,
+                       reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<unsigned long long>(bytes.size()),
+                       reinterpret_cast<const unsigned char*>(salt.constData()),
+                       static_cast<size_t>(salt.size()));
+    return digest;
+}
+
+bool VerifyKeyed(const QString& hash, const QString& password) {
+    const QStringList parts = hash.mid(int(sizeof(kKeyedPrefix)) - 1).split(u'$');
+    if (parts.size() != 2) {
+        return false;
+    }
+    const QByteArray salt = QByteArray::fromBase64(parts[0].toLatin1());
+    const QByteArray stored = QByteArray::fromBase64(parts[1].toLatin1());
+    if (salt.size() != qsizetype(kSaltBytes) || stored.size() != qsizetype(kDigestBytes)) {
+        return false;
+    }
+    const QByteArray digest = KeyedDigest(salt, password);
+    return crypto_verify_32(reinterpret_cast<const unsigned char*>(digest.constData()),
+                            reinterpret_cast<const unsigned char*>(stored.constData())) == 0;
+}
 
 } // namespace
 
@@ -25,7 +56,18 @@ bool PasswordHasher::Initialise() {
     return sodium_init() >= 0;
 }
 
-QString PasswordHasher::Hash(const QString& password) const {
+QString PasswordHasher::Hash(const QString& password) {
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    randombytes_buf(salt.data(), kSaltBytes);
+    return QLatin1String(kKeyedPrefix) + QString::fromLatin1(salt.toBase64()) + u'$' +
+           QString::fromLatin1(KeyedDigest(salt, password).toBase64());
+}
+
+bool PasswordHasher::IsCurrent(const QString& hash) {
+    return hash.startsWith(QLatin1String(kKeyedPrefix));
+}
+
+QString PasswordHasher::SlowHash(const QString& password) const {
     const QByteArray bytes = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(hash, bytes.constData(), static_cast<size_t>(bytes.size()),
@@ -39,6 +81,9 @@ QString PasswordHasher::Hash(const QString& password) const {
 bool PasswordHasher::Verify(const QString& hash, const QString& password) const {
     if (hash.isEmpty()) {
         return false;
+    }
+    if (IsCurrent(hash)) {
+        return VerifyKeyed(hash, password);
     }
     const QByteArray hashText = hash.toLatin1();
     const QByteArray bytes = password.toUtf8();

@@ -52,7 +52,34 @@ constexpr SettingOption kSettingOptions[] = {
     {"new-account-free", "anzahl", "Freie Adressen neuer Konten (Vorgabe 20)."},
     {"settle-seconds", "sekunden", "So lange ist eine neue Adresse nicht löschbar (Vorgabe 60)."},
     {"reminder-days", "tage", "Erinnerung so viele Tage vor dem Verfall (Vorgabe 3)."},
+    {"trusted-proxy", "adressen",
+     "IP-Adressen der Reverse-Proxys, deren X-Forwarded-For gilt, durch Kommas getrennt "
+     "(Vorgabe: keiner)."},
+    {"workers", "anzahl", "Arbeits-Threads für Anfragen (Vorgabe 0 = einer je Kern)."},
+    {"max-connections", "anzahl", "Offene Verbindungen insgesamt (Vorgabe 512)."},
+    {"max-connections-per-client", "anzahl",
+     "Offene Verbindungen je Client-Adresse (Vorgabe 16; vertraute Proxys ausgenommen)."},
+    {"keep-alive-seconds", "sekunden",
+     "So lange wartet eine Verbindung insgesamt auf weitere Anfragen (Vorgabe 5)."},
+    {"reqpw-per-address", "anzahl", "Passwort-Mails je Haupt-Adresse und Stunde (Vorgabe 3)."},
+    {"reqpw-per-client", "anzahl",
+     "Passwort-Anforderungen je Client-Adresse und Stunde (Vorgabe 20)."},
+    {"password-valid-hours", "stunden",
+     "So lange gilt ein zugeschicktes Passwort, bis es benutzt wird (Vorgabe 24)."},
+    {"unused-account-days", "tage",
+     "Nie benutzte Konten werden nach so vielen Tagen entfernt (Vorgabe 7)."},
+    {"logon-free-failures", "anzahl",
+     "Fehlversuche je Konto, bevor die Wartezeit beginnt (Vorgabe 5)."},
+    {"logon-free-client-failures", "anzahl",
+     "Fehlversuche je Client-Adresse, bevor die Wartezeit beginnt (Vorgabe 30)."},
+    {"logon-max-delay", "sekunden", "Längste Wartezeit nach Fehlversuchen (Vorgabe 900)."},
 };
+
+// A path as given, except that one beginning with ":" names a file in the
+// current folder, not one of Qt's built-in resources.
+QString PlainPath(const QString& path) {
+    return path.startsWith(u':') ? QStringLiteral("./") + path : path;
+}
 
 QString HelpText(const SettingOption& setting) {
     const QString description = QString::fromUtf8(setting.description);
@@ -104,6 +131,26 @@ public:
             *target = *it;
         }
     }
+    void Path(const char* key, QString* target) {
+        if (const auto it = values_.find(QLatin1String(key)); it != values_.end()) {
+            *target = PlainPath(*it);
+        }
+    }
+    void Addresses(const char* key, QList<QHostAddress>* target) {
+        const auto it = values_.find(QLatin1String(key));
+        if (it == values_.end() || !error_.isEmpty()) {
+            return;
+        }
+        for (const QString& text : it->split(u',', Qt::SkipEmptyParts)) {
+            const QHostAddress address(text.trimmed());
+            if (address.isNull()) {
+                error_ = QStringLiteral("Ungültige Adresse für %1: \"%2\".")
+                             .arg(QLatin1String(key), text.trimmed());
+                return;
+            }
+            target->append(address);
+        }
+    }
     void Number(const char* key, int minimum, int maximum, int* target) {
         const auto it = values_.find(QLatin1String(key));
         if (it == values_.end() || !error_.isEmpty()) {
@@ -142,7 +189,7 @@ QString ApplyValues(const QMap<QString, QString>& values, ServiceSettings* setti
     int port = settings->port;
     read.Number("port", 0, 65535, &port);
     settings->port = static_cast<quint16>(port);
-    read.Text("port-file", &settings->portFile);
+    read.Path("port-file", &settings->portFile);
 
     QString driver;
     read.Text("database-driver", &driver);
@@ -152,14 +199,14 @@ QString ApplyValues(const QMap<QString, QString>& values, ServiceSettings* setti
         read.Fail(QStringLiteral("Ungültiger Datenbanktreiber \"%1\" (sqlite oder postgresql).")
                       .arg(driver));
     }
-    read.Text("database", &settings->database.file);
+    read.Path("database", &settings->database.file);
     read.Text("pg-host", &settings->database.host);
     read.Number("pg-port", 1, 65535, &settings->database.port);
     read.Text("pg-name", &settings->database.name);
     read.Text("pg-user", &settings->database.user);
     read.Text("pg-options", &settings->database.options);
 
-    read.Text("outbox", &settings->outbox);
+    read.Path("outbox", &settings->outbox);
     read.Text("mail-command", &settings->mailCommand);
     read.Text("mail-from", &settings->mailFrom);
     read.Text("domain1", &settings->domains[0]);
@@ -182,6 +229,27 @@ QString ApplyValues(const QMap<QString, QString>& values, ServiceSettings* setti
     read.Number("new-account-free", 0, 1'000'000, &settings->newAccountFree);
     read.Number("settle-seconds", 0, 86'400, &settings->settleSeconds);
     read.Number("reminder-days", 0, 365, &settings->reminderDays);
+
+    read.Addresses("trusted-proxy", &settings->trustedProxies);
+    HttpLimits& http = settings->http;
+    read.Number("workers", 0, 256, &http.workerThreads);
+    read.Number("max-connections", 1, 100'000, &http.maxConnections);
+    read.Number("max-connections-per-client", 1, 100'000, &http.maxConnectionsPerClient);
+    int keepAliveSeconds = http.keepAliveIdleMs / 1000;
+    read.Number("keep-alive-seconds", 1, 3600, &keepAliveSeconds);
+    http.keepAliveIdleMs = keepAliveSeconds * 1000;
+    AbuseLimits& abuse = settings->abuse;
+    read.Number("reqpw-per-address", 1, 1'000'000, &abuse.passwordRequestsPerAddress);
+    read.Number("reqpw-per-client", 1, 1'000'000, &abuse.passwordRequestsPerClient);
+    int hours = abuse.pendingPasswordSeconds / 3600;
+    read.Number("password-valid-hours", 1, 24 * 365, &hours);
+    abuse.pendingPasswordSeconds = hours * 3600;
+    int days = abuse.unusedAccountSeconds / 86'400;
+    read.Number("unused-account-days", 1, 3650, &days);
+    abuse.unusedAccountSeconds = days * 86'400;
+    read.Number("logon-free-failures", 1, 1'000'000, &abuse.freeLogonFailures);
+    read.Number("logon-free-client-failures", 1, 1'000'000, &abuse.freeClientLogonFailures);
+    read.Number("logon-max-delay", 1, 86'400, &abuse.maxLogonDelaySeconds);
     return read.Error();
 }
 
@@ -253,7 +321,8 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
             values.insert(QString::fromLatin1(setting.name), fromEnvironment);
         }
     }
-    if (parser.isSet(config) && !ReadSettingsFile(parser.value(config), &values, &parsed.error)) {
+    if (parser.isSet(config) &&
+        !ReadSettingsFile(PlainPath(parser.value(config)), &values, &parsed.error)) {
         return parsed;
     }
     for (const SettingOption& setting : kSettingOptions) {
@@ -269,7 +338,7 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
 
     if (parser.isSet(exportVirtual)) {
         request.action = ProgramRequest::Action::kExportVirtual;
-        request.exportFile = parser.value(exportVirtual);
+        request.exportFile = PlainPath(parser.value(exportVirtual));
     } else if (parser.isSet(setLevel) || parser.isSet(setFree)) {
         request.action = ProgramRequest::Action::kSetAccount;
         request.account = parser.value(account);

@@ -7,15 +7,18 @@ namespace tarnpost::service {
 
 enum ReplyCode : int {
     kOk = 0,
-    kSupplyUsedUp = 101,       // paid account: no free addresses left
-    kMainAddressInvalid = 102, // main address missing or malformed
-    kDomainNotAllowed = 103,   // new address not under one of the service's domains
-    kLocalPartInvalid = 104,   // local part of the new address missing or malformed
-    kAddressTaken = 105,       // address exists, is reserved, or belonged to someone else
-    kTargetNotAllowed = 106,   // forwarding target is not the account's main address
-    kNoFreeAddresses = 107,    // trial account: no free addresses left
-    kTooNewToDelete = 108,     // address created only seconds ago
-    kExpiryNotAhead = 109,     // expiry date today or earlier (add, date)
+    kSupplyUsedUp = 101,        // paid account: no free addresses left
+    kMainAddressInvalid = 102,  // main address missing or malformed
+    kDomainNotAllowed = 103,    // new address not under one of the service's domains
+    kLocalPartInvalid = 104,    // local part of the new address missing or malformed
+    kAddressTaken = 105,        // address exists, is reserved, or belonged to someone else
+    kTargetNotAllowed = 106,    // forwarding target is not the account's main address
+    kNoFreeAddresses = 107,     // trial account: no free addresses left
+    kTooNewToDelete = 108,      // address created only seconds ago
+    kExpiryNotAhead = 109,      // expiry date today or earlier (add, date)
+    kAddressRequestLimit = 120, // too many password mails to this main address lately
+    kClientRequestLimit = 121,  // too many password requests from this client lately
+    kLogonBackOff = 122,        // too many failed log-ons: wait before the next try
     kMainIsServiceAddress = 113,
     kMainDomainUnknown = 114,
     kNoAccount = 190,

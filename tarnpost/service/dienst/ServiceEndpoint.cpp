@@ -48,7 +48,28 @@ ServiceEndpoint::ServiceEndpoint(const ServiceSettings& settings, ServiceEngine&
     : settings_(settings)
     , engine_(engine) {}
 
-HttpResponse ServiceEndpoint::Respond(const HttpRequestHead& head, const QHostAddress& peer) {
+QHostAddress ServiceEndpoint::ClientOf(const HttpRequest& request) const {
+    if (request.head.forwardedFor.isEmpty() || !settings_.trustedProxies.contains(request.peer)) {
+        return request.peer;
+    }
+    // The proxy appends the address it saw; earlier entries come from the client.
+    const QByteArray last = request.head.forwardedFor.split(',').last().trimmed();
+    const QHostAddress client(QString::fromLatin1(last));
+    return client.isNull() ? request.peer : client;
+}
+
+bool ServiceEndpoint::SendsMail(const HttpRequest& request) const {
+    QByteArray path;
+    QByteArray rawQuery;
+    if (request.head.method != "GET" || !SplitTarget(request.head.target, &path, &rawQuery)) {
+        return false;
+    }
+    const std::optional<ServiceQuery> query = ParseServiceQuery(rawQuery, settings_.querySignature);
+    return query && (query->command == u"reqpw" || query->command == u"hearen");
+}
+
+HttpResponse ServiceEndpoint::Respond(const HttpRequest& request) {
+    const HttpRequestHead& head = request.head;
     HttpResponse response;
     // Only GET: every command may change something, even "auth" (it can
     // activate a mailed password), so nothing answers HEAD or the like.
@@ -72,8 +93,9 @@ HttpResponse ServiceEndpoint::Respond(const HttpRequestHead& head, const QHostAd
         response.status = 400;
         return response;
     }
-    const ServiceReply reply = engine_.Handle(*query);
-    qCInfo(lcDienst).noquote() << peer.toString() << LoggableCommand(query->command) << "->"
+    const QHostAddress client = ClientOf(request);
+    const ServiceReply reply = engine_.Handle(*query, client);
+    qCInfo(lcDienst).noquote() << client.toString() << LoggableCommand(query->command) << "->"
                                << reply.code;
     response.body = reply.body;
     return response;

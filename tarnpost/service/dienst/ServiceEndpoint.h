@@ -2,6 +2,10 @@
 // answered with the engine's reply as text/plain in UTF-8. A request for
 // another path gets 404, another method (HEAD included: commands change
 // things) 405, a query without the query signature 400, all without a body.
+//
+// The client is the peer, or, when the peer is one of the trusted proxies,
+// the last address its X-Forwarded-For names. The log gets one line per
+// command with client, command and reply code; never a value.
 #pragma once
 
 #include "dienst/HttpServer.h"
@@ -12,7 +16,11 @@ namespace tarnpost::service {
 class ServiceEndpoint {
 public:
     ServiceEndpoint(const ServiceSettings& settings, ServiceEngine& engine);
-    [[nodiscard]] HttpResponse Respond(const HttpRequestHead& head, const QHostAddress& peer);
+    // Safe to call from several threads at once.
+    [[nodiscard]] HttpResponse Respond(const HttpRequest& request);
+    // True for the commands that send mail ("reqpw", "hearen").
+    [[nodiscard]] bool SendsMail(const HttpRequest& request) const;
+    [[nodiscard]] QHostAddress ClientOf(const HttpRequest& request) const;
 
 private:
     const ServiceSettings& settings_;

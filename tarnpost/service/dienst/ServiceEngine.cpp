@@ -1,10 +1,13 @@
 #include "dienst/ServiceEngine.h"
 
 #include "dienst/AddressRules.h"
+#include "dienst/Log.h"
 #include "dienst/MailTexts.h"
 #include "dienst/ReplyCode.h"
 #include "dienst/ReplyText.h"
 #include "dienst/WireDate.h"
+
+#include <algorithm>
 
 namespace tarnpost::service {
 namespace {
@@ -21,6 +24,20 @@ bool IsKnownCommand(const QString& command) {
 // asked to top up.
 int NoFreeAddressCode(const Account& account) {
     return account.level == kTrialLevel ? kNoFreeAddresses : kSupplyUsedUp;
+}
+
+QString AccountSubject(const QString& main) {
+    return QStringLiteral("konto:") + main;
+}
+
+QString ClientSubject(const QString& client) {
+    return QStringLiteral("ip:") + client;
+}
+
+// The wait after the `beyondFree`-th failure past the free ones: 1 s, 2 s,
+// 4 s, ... up to `maxSeconds`.
+qint64 BackOffSeconds(int beyondFree, int maxSeconds) {
+    return std::min<qint64>(qint64(1) << std::min(beyondFree, 30), maxSeconds);
 }
 
 int NewMainCode(int mainAddressCode) {
@@ -54,20 +71,17 @@ ServiceReply ServiceEngine::Reply(int code) const {
     return {code, CodeReply(settings_.responseSignature, code)};
 }
 
-ServiceReply ServiceEngine::Handle(const ServiceQuery& query) {
+ServiceReply ServiceEngine::Handle(const ServiceQuery& query, const QHostAddress& client) {
     if (!query.wellFormed || !IsKnownCommand(query.command)) {
         return Reply(kAccessDenied);
     }
-    int purged = 0;
-    if (store_.PurgeExpired(clock_.Now().date(), &purged) != StoreStatus::kOk) {
-        return Reply(kInternalError);
-    }
+    const QString clientText = client.toString();
     const CommandValues values = ReadCommandValues(query.command, query.values, settings_.domains);
     if (query.command == u"reqpw") {
-        return RequestPassword(values);
+        return RequestPassword(values, clientText);
     }
     Account account;
-    if (const int refused = Authenticate(values, &account); refused != kOk) {
+    if (const int refused = Authenticate(values, clientText, &account); refused != kOk) {
         return Reply(refused);
     }
     if (values.layoutCode != kOk) {
@@ -91,32 +105,104 @@ ServiceReply ServiceEngine::Handle(const ServiceQuery& query) {
     return Rename(account, values);
 }
 
-int ServiceEngine::Authenticate(const CommandValues& values, Account* account) {
-    if (CheckMainAddress(values.main, settings_.domains) != kOk) {
-        return kNoAccount;
-    }
-    const StoreStatus found = store_.FindAccount(NormalisedAddress(values.main), account);
-    if (found != StoreStatus::kOk) {
-        return found == StoreStatus::kNotFound ? kNoAccount : kInternalError;
-    }
-    if (!values.password) {
-        return kWrongPassword;
-    }
-    if (hasher_.Verify(account->passwordHash, *values.password)) {
-        return kOk;
-    }
-    if (!hasher_.Verify(account->pendingHash, *values.password)) {
-        return kWrongPassword;
-    }
-    if (store_.PromotePendingHash(account->mainAddress) != StoreStatus::kOk) {
+int ServiceEngine::Authenticate(const CommandValues& values, const QString& client,
+                                Account* account) {
+    const bool wellFormed = CheckMainAddress(values.main, settings_.domains) == kOk;
+    const QString main = NormalisedAddress(values.main);
+    const QString accountSubject = AccountSubject(main);
+    const QString clientSubject = ClientSubject(client);
+    qint64 blockedUntil = 0;
+    QStringList withFailures;
+    if (store_.FindLogonFailures(accountSubject, clientSubject, &blockedUntil, &withFailures) !=
+        StoreStatus::kOk) {
         return kInternalError;
     }
-    account->passwordHash = account->pendingHash;
+    if (blockedUntil > clock_.Now().toSecsSinceEpoch()) {
+        return kLogonBackOff; // no password is checked while the back-off runs
+    }
+    if (!wellFormed) {
+        CountLogonFailure(QString(), client);
+        return kNoAccount;
+    }
+    const StoreStatus found = store_.FindAccount(main, account);
+    if (found != StoreStatus::kOk) {
+        if (found == StoreStatus::kNotFound) {
+            CountLogonFailure(QString(), client);
+            return kNoAccount;
+        }
+        return kInternalError;
+    }
+    const int checked =
+        values.password ? CheckPassword(account, *values.password) : int(kWrongPassword);
+    if (checked == kWrongPassword) {
+        CountLogonFailure(main, client);
+    } else if (checked == kOk && withFailures.contains(accountSubject)) {
+        store_.ClearLogonFailures(accountSubject);
+    }
+    return checked;
+}
+
+int ServiceEngine::CheckPassword(Account* account, const QString& password) {
+    const QString& main = account->mainAddress;
+    if (hasher_.Verify(account->passwordHash, password)) {
+        if (!PasswordHasher::IsCurrent(account->passwordHash)) {
+            // An older Argon2id hash: replaced now that the password is known.
+            const QString current = PasswordHasher::Hash(password);
+            if (store_.ReplacePasswordHash(main, account->passwordHash, current) ==
+                StoreStatus::kOk) {
+                account->passwordHash = current;
+            }
+        }
+        return kOk;
+    }
+    const qint64 since = clock_.Now().toSecsSinceEpoch() - settings_.abuse.pendingPasswordSeconds;
+    QStringList mailed;
+    if (store_.PendingHashes(main, since, &mailed) != StoreStatus::kOk) {
+        return kInternalError;
+    }
+    QString used;
+    for (const QString& hash : std::as_const(mailed)) {
+        if (hasher_.Verify(hash, password)) {
+            used = hash;
+            break;
+        }
+    }
+    // A password mailed by an older version of the service.
+    if (used.isEmpty() && hasher_.Verify(account->pendingHash, password)) {
+        used = PasswordHasher::Hash(password);
+    }
+    if (used.isEmpty()) {
+        return kWrongPassword;
+    }
+    if (store_.AcceptPassword(main, used) != StoreStatus::kOk) {
+        return kInternalError;
+    }
+    account->passwordHash = used;
     account->pendingHash.clear();
     return kOk;
 }
 
-ServiceReply ServiceEngine::RequestPassword(const CommandValues& values) {
+void ServiceEngine::CountLogonFailure(const QString& main, const QString& client) {
+    // For fail2ban: the client, never the values it sent.
+    qCInfo(lcDienst).noquote() << "Anmeldung fehlgeschlagen von" << client;
+    const AbuseLimits& limits = settings_.abuse;
+    const qint64 now = clock_.Now().toSecsSinceEpoch();
+    const qint64 forgetBefore = now - limits.logonFailureMemorySeconds;
+    const auto count = [&](const QString& subject, int freeFailures) {
+        int failures = 0;
+        if (store_.CountLogonFailure(subject, now, forgetBefore, &failures) == StoreStatus::kOk &&
+            failures >= freeFailures) {
+            store_.BlockLogons(subject, now + BackOffSeconds(failures - freeFailures,
+                                                             limits.maxLogonDelaySeconds));
+        }
+    };
+    if (!main.isEmpty()) {
+        count(AccountSubject(main), limits.freeLogonFailures);
+    }
+    count(ClientSubject(client), limits.freeClientLogonFailures);
+}
+
+ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const QString& client) {
     if (values.layoutCode != kOk) {
         return Reply(values.layoutCode);
     }
@@ -124,30 +210,47 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values) {
         return Reply(code);
     }
     const QString main = NormalisedAddress(values.main);
+    const QDateTime now = clock_.Now();
+    const AbuseLimits& limits = settings_.abuse;
+    AccountStore::RequestLimit refusedBy = AccountStore::RequestLimit::kNone;
+    if (store_.RecordPasswordRequest(main, client, now.toSecsSinceEpoch(),
+                                     now.toSecsSinceEpoch() - limits.passwordRequestWindowSeconds,
+                                     limits.passwordRequestsPerAddress,
+                                     limits.passwordRequestsPerClient,
+                                     &refusedBy) != StoreStatus::kOk) {
+        return Reply(kInternalError);
+    }
+    if (refusedBy != AccountStore::RequestLimit::kNone) {
+        ThrottledWarning(
+            "request-limit",
+            QStringLiteral("Passwort-Anforderungen begrenzt für Client %1").arg(client));
+        return Reply(refusedBy == AccountStore::RequestLimit::kAddress ? kAddressRequestLimit
+                                                                       : kClientRequestLimit);
+    }
     Account account;
-    const StoreStatus found = store_.FindAccount(main, &account);
+    StoreStatus found = store_.FindAccount(main, &account);
     if (found == StoreStatus::kFailed) {
         return Reply(kInternalError);
     }
-    const QString password = PasswordHasher::GeneratePassword();
-    const QString hash = hasher_.Hash(password);
-    if (hash.isEmpty()) {
-        return Reply(kInternalError);
-    }
-    const QDateTime now = clock_.Now();
-    const bool newAccount = found == StoreStatus::kNotFound;
-    StoreStatus stored = StoreStatus::kFailed;
+    bool newAccount = found == StoreStatus::kNotFound;
     if (newAccount) {
         Account created;
         created.mainAddress = main;
-        created.pendingHash = hash;
         created.level = settings_.newAccountLevel;
         created.freeCount = settings_.newAccountFree;
-        stored = store_.CreateAccount(created, now.toSecsSinceEpoch());
-    } else {
-        stored = store_.SetPendingHash(main, hash);
+        const StoreStatus stored = store_.CreateAccount(created, now.toSecsSinceEpoch());
+        if (stored == StoreStatus::kConflict) {
+            newAccount = false; // opened at the same moment by another request
+        } else if (stored != StoreStatus::kOk) {
+            return Reply(kInternalError);
+        }
     }
-    if (stored != StoreStatus::kOk) {
+    const QString password = PasswordHasher::GeneratePassword();
+    const QString hash = PasswordHasher::Hash(password);
+    if (store_.AddPendingHash(main, hash, now.toSecsSinceEpoch()) != StoreStatus::kOk) {
+        if (newAccount) {
+            store_.DeleteAccount(main);
+        }
         return Reply(kInternalError);
     }
     const QByteArray mail = ComposeMail(PasswordMail(settings_, main, password, newAccount), now,
@@ -157,7 +260,7 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values) {
         if (newAccount) {
             store_.DeleteAccount(main);
         } else {
-            store_.SetPendingHash(main, account.pendingHash);
+            store_.RemovePendingHash(main, hash);
         }
         return Reply(kInternalError);
     }
@@ -168,7 +271,8 @@ ServiceReply ServiceEngine::Status(const Account& account) {
     AccountStatus status;
     status.level = account.level;
     status.freeCount = account.freeCount;
-    if (store_.CountAddresses(account.mainAddress, &status.activeCount) != StoreStatus::kOk) {
+    if (store_.CountAddresses(account.mainAddress, clock_.Now().date(), &status.activeCount) !=
+        StoreStatus::kOk) {
         return Reply(kInternalError);
     }
     return {kOk,
@@ -177,7 +281,8 @@ ServiceReply ServiceEngine::Status(const Account& account) {
 
 ServiceReply ServiceEngine::List(const Account& account) {
     QList<AddressRecord> addresses;
-    if (store_.ListAddresses(account.mainAddress, &addresses) != StoreStatus::kOk) {
+    if (store_.ListAddresses(account.mainAddress, clock_.Now().date(), &addresses) !=
+        StoreStatus::kOk) {
         return Reply(kInternalError);
     }
     return {kOk, ListReply(settings_.responseSignature, addresses)};
@@ -226,7 +331,7 @@ ServiceReply ServiceEngine::Add(const Account& account, const CommandValues& val
 int ServiceEngine::FindOwnAddress(const Account& account, const CommandValues& values,
                                   AddressRecord* record) {
     const QString address = NormalisedAddress(values.localPart + u'@' + values.domain);
-    switch (store_.FindAddress(address, record)) {
+    switch (store_.FindAddress(address, clock_.Now().date(), record)) {
     case StoreStatus::kOk:
         return record->account == account.mainAddress ? kOk : kNoSuchEntry;
     case StoreStatus::kNotFound:
@@ -281,7 +386,7 @@ ServiceReply ServiceEngine::Rename(const Account& account, const CommandValues& 
     }
     switch (store_.RenameAccount(account.mainAddress, newMain)) {
     case StoreStatus::kOk:
-        return Reply(kOk);
+        return AnnounceMove(account.mainAddress, newMain);
     case StoreStatus::kConflict:
         return Reply(kNewMainTaken);
     case StoreStatus::kNotFound:
@@ -289,6 +394,20 @@ ServiceReply ServiceEngine::Rename(const Account& account, const CommandValues& 
     default:
         return Reply(kInternalError);
     }
+}
+
+ServiceReply ServiceEngine::AnnounceMove(const QString& oldMain, const QString& newMain) {
+    const QDateTime now = clock_.Now();
+    for (const QString& recipient : {newMain, oldMain}) {
+        const QByteArray mail = ComposeMail(MovedMail(settings_, recipient, oldMain, newMain, now),
+                                            now, settings_.domains.value(0));
+        if (!mailer_.Send(recipient, mail)) {
+            // Not moved unannounced: back to where it was (a failure here is logged).
+            store_.RenameAccount(newMain, oldMain);
+            return Reply(kInternalError);
+        }
+    }
+    return Reply(kOk);
 }
 
 } // namespace tarnpost::service

@@ -17,6 +17,12 @@ bool WritePortFile(const QString& path, quint16 port, QString* error) {
     return true;
 }
 
+// A trusted proxy carries many clients: it is not held to one client's share.
+HttpLimits WithExemptProxies(HttpLimits limits, const QList<QHostAddress>& proxies) {
+    limits.exemptPeers += proxies;
+    return limits;
+}
+
 } // namespace
 
 std::unique_ptr<MailSender> MakeMailSender(const ServiceSettings& settings) {
@@ -33,11 +39,20 @@ ServiceHost::ServiceHost(ServiceSettings settings, const Clock& clock, QObject* 
     , mailer_(MakeMailSender(settings_))
     , engine_(settings_, store_, *mailer_, clock_)
     , endpoint_(settings_, engine_)
-    , http_(settings_.http, [this](const HttpRequestHead& head, const QHostAddress& peer) {
-        return endpoint_.Respond(head, peer);
-    }) {
+    , http_(
+          WithExemptProxies(settings_.http, settings_.trustedProxies),
+          [this](const HttpRequest& request) { return endpoint_.Respond(request); },
+          [this](const HttpRequest& request) { return endpoint_.SendsMail(request); }) {
     housekeepingTimer_.setInterval(settings_.housekeepingIntervalMs);
-    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { RunHousekeepingNow(); });
+    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] {
+        // Off the connections' thread; one run at a time.
+        if (!housekeepingRunning_.exchange(true)) {
+            http_.RunInBackground([this] {
+                RunHousekeepingNow();
+                housekeepingRunning_ = false;
+            });
+        }
+    });
 }
 
 bool ServiceHost::Start(QString* error) {

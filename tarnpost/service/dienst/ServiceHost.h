@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace tarnpost::service {
@@ -28,7 +29,8 @@ public:
     ServiceHost(ServiceSettings settings, const Clock& clock, QObject* parent = nullptr);
 
     // Opens the database, listens, writes the port file and runs the
-    // housekeeping once; false with a German `error` when any step fails.
+    // housekeeping once (later on a timer, off the connections' thread); false with a German
+    // `error` when any step fails.
     [[nodiscard]] bool Start(QString* error);
     [[nodiscard]] quint16 Port() const;
     HousekeepingResult RunHousekeepingNow();
@@ -43,8 +45,10 @@ private:
     std::unique_ptr<MailSender> mailer_;
     ServiceEngine engine_;
     ServiceEndpoint endpoint_;
-    HttpServer http_;
     QTimer housekeepingTimer_;
+    std::atomic<bool> housekeepingRunning_ = false;
+    // Last: its destructor waits for the workers that use everything above.
+    HttpServer http_;
 };
 
 } // namespace tarnpost::service

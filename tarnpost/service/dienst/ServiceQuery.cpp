@@ -39,7 +39,10 @@ std::optional<QString> DecodeQueryValue(QByteArrayView raw) {
         bytes.append(static_cast<char>(high * 16 + low));
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Exactly the characters sent: a leading U+FEFF stays (and the address
+    // rules refuse it) instead of vanishing as a byte order mark.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +29,29 @@ struct DatabaseSettings {
 
 struct HttpLimits {
     int maxRequestHeadBytes = 8 * 1024; // request line and header fields together
-    int maxConnections = 64;
-    int requestTimeoutMs = 15'000; // for a whole request, and idle between requests
+    int maxConnections = 512;           // idle keep-alive connections make room beyond it
+    int maxConnectionsPerClient = 16;   // per peer address (trusted proxies exempt)
+    int requestTimeoutMs = 10'000;      // from a request's first byte to its whole head
+    // Waiting for the next request on a kept-alive connection, in total over
+    // the connection's life: an answer does not refill it.
+    int keepAliveIdleMs = 5'000;
+    int maxRequestsPerConnection = 100;
+    int workerThreads = 0;           // hashing and database work; 0 = one per core
+    int mailThreads = 4;             // commands that send mail, and the housekeeping
+    QList<QHostAddress> exemptPeers; // not counted per client: the trusted proxies
+};
+
+// Limits against password-mail floods and guessed log-ons.
+struct AbuseLimits {
+    int passwordRequestsPerAddress = 3; // per main address and window
+    int passwordRequestsPerClient = 20; // per client IP and window
+    int passwordRequestWindowSeconds = 3600;
+    int pendingPasswordSeconds = 24 * 3600;   // a mailed password stays valid this long
+    int unusedAccountSeconds = 7 * 24 * 3600; // never logged on to: removed after this
+    int freeLogonFailures = 5;                // per account before the back-off starts
+    int freeClientLogonFailures = 30;         // per client IP before the back-off starts
+    int maxLogonDelaySeconds = 900;           // the back-off doubles up to this
+    int logonFailureMemorySeconds = 3600;     // failures older than this are forgotten
 };
 
 struct ServiceSettings {
@@ -59,6 +81,10 @@ struct ServiceSettings {
     int newAccountFree = 20;
     int settleSeconds = 60; // a new address cannot be deleted this soon
     int reminderDays = 3;   // reminder before the expiry date
+
+    AbuseLimits abuse;
+    // Reverse proxies whose X-Forwarded-For names the real client.
+    QList<QHostAddress> trustedProxies;
 
     // Not settable from outside: tests shorten or cheapen them.
     int housekeepingIntervalMs = 60'000;

@@ -316,8 +316,9 @@ void EndToEndTest::passwordsTravelIntact_data() {
 void EndToEndTest::passwordsTravelIntact() {
     QFETCH(QString, password);
     QFETCH(QString, typed);
-    const tarnpost::service::PasswordHasher hasher(tarnpost::service::HashCost::Minimal());
-    QCOMPARE(Store().SetPendingHash(kMain, hasher.Hash(password)), StoreStatus::kOk);
+    QCOMPARE(Store().AddPendingHash(kMain, tarnpost::service::PasswordHasher::Hash(password),
+                                    service_->Clock().Now().toSecsSinceEpoch()),
+             StoreStatus::kOk);
     auto& host = tarnpost_->host;
 
     // One character more: refused as a wrong password, not as a malformed request.

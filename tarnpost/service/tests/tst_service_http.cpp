@@ -5,6 +5,11 @@
 
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tarnpost::service;
 using namespace tarnpost::service::testing;
@@ -40,6 +45,9 @@ private slots:
     void refusesHeadWithoutBody();
     void closesIdleAndSlowConnections();
     void limitsOpenConnections();
+    void limitsConnectionsPerClient();
+    void servesUsersWhileConnectionsAreHeld();
+    void answersOneRequestAtATimePerConnection();
 };
 
 void ServiceHttpTest::answersTheProtocol() {
@@ -141,6 +149,7 @@ void ServiceHttpTest::refusesHeadWithoutBody() {
 void ServiceHttpTest::closesIdleAndSlowConnections() {
     ServiceFixture service;
     service.Settings().http.requestTimeoutMs = 300;
+    service.Settings().http.keepAliveIdleMs = 300;
     QVERIFY(service.Start());
     const RawResult idle = RawExchange(service.Port(), QByteArray());
     QVERIFY(idle.closedByServer);
@@ -158,9 +167,21 @@ void ServiceHttpTest::limitsOpenConnections() {
     ServiceFixture service;
     service.Settings().http.maxConnections = 1;
     QVERIFY(service.Start());
+    // An idle connection makes room for a new one.
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, service.Port());
+    QVERIFY(idle.waitForConnected(10'000));
+    QTest::qWait(100);
+    QCOMPARE(StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received),
+             200);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 10'000);
+    // One in the middle of a request does not.
     QTcpSocket holder;
     holder.connectToHost(QHostAddress::LocalHost, service.Port());
     QVERIFY(holder.waitForConnected(10'000));
+    holder.write("GET " + kQuery + " HTTP/1.1\r\n");
+    QVERIFY(holder.waitForBytesWritten(10'000));
+    QTest::qWait(200);
     // The server must have taken the first connection before the second arrives.
     QTRY_VERIFY_WITH_TIMEOUT(
         StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received) == 503,
@@ -169,6 +190,106 @@ void ServiceHttpTest::limitsOpenConnections() {
     QTRY_COMPARE_WITH_TIMEOUT(
         StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received), 200,
         10'000);
+}
+
+namespace {
+
+// A client connection from `source`, a loopback address of its own; it
+// connects while the event loop runs.
+std::unique_ptr<QTcpSocket> ConnectFrom(const QString& source, quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->bind(QHostAddress(source), 0)) {
+        return nullptr;
+    }
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket;
+}
+
+bool AllIn(const std::vector<std::unique_ptr<QTcpSocket>>& sockets,
+           QAbstractSocket::SocketState state) {
+    return std::all_of(sockets.begin(), sockets.end(),
+                       [state](const auto& socket) { return socket->state() == state; });
+}
+
+} // namespace
+
+void ServiceHttpTest::limitsConnectionsPerClient() {
+    ServiceFixture service;
+    service.Settings().http.maxConnectionsPerClient = 2;
+    QVERIFY(service.Start());
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(ConnectFrom(QStringLiteral("127.0.0.1"), service.Port()));
+        QVERIFY(held.back());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(AllIn(held, QAbstractSocket::ConnectedState), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received), 503,
+        10'000);
+    // Another client is served.
+    auto other = ConnectFrom(QStringLiteral("127.0.0.2"), service.Port());
+    QVERIFY(other);
+    other->write(Get(kQuery, "Connection: close\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(other->state() == QAbstractSocket::UnconnectedState, 10'000);
+    QCOMPARE(StatusOf(other->readAll()), 200);
+}
+
+void ServiceHttpTest::servesUsersWhileConnectionsAreHeld() {
+    // Attackers from 64 addresses hold every connection the service allows
+    // and keep each alive with a request more often than the idle time.
+    ServiceFixture service;
+    service.Settings().http.maxConnections = 64;
+    service.Settings().http.keepAliveIdleMs = 1'500;
+    QVERIFY(service.Start());
+    std::vector<std::unique_ptr<QTcpSocket>> attackers;
+    for (int i = 0; i < 64; ++i) {
+        attackers.push_back(ConnectFrom(QStringLiteral("127.0.0.%1").arg(i + 2), service.Port()));
+        QVERIFY(attackers.back());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(AllIn(attackers, QAbstractSocket::ConnectedState), 10'000);
+    QTimer keepAlive;
+    QObject::connect(&keepAlive, &QTimer::timeout, [&] {
+        for (const auto& attacker : attackers) {
+            if (attacker->state() == QAbstractSocket::ConnectedState) {
+                attacker->readAll();
+                attacker->write(Get("/nothing"));
+            }
+        }
+    });
+    keepAlive.start(500);
+    QTest::qWait(600);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(
+            StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received),
+            200);
+    }
+    // An answer does not refill a connection's idle time: every one ends.
+    QTRY_VERIFY_WITH_TIMEOUT(AllIn(attackers, QAbstractSocket::UnconnectedState), 20'000);
+}
+
+void ServiceHttpTest::answersOneRequestAtATimePerConnection() {
+    // Password mail through a command that takes its time.
+    ServiceFixture service;
+    service.Settings().mailCommand = QStringLiteral("sh -c \"sleep 2; cat >/dev/null\"");
+    QVERIFY(service.Start());
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, service.Port());
+    QVERIFY(slow.waitForConnected(10'000));
+    // A password request and, pipelined behind it, forty more requests.
+    QByteArray pipelined = Get("/?tpq-a7c3k9x2&reqpw&max@example.org");
+    for (int i = 0; i < 40; ++i) {
+        pipelined += Get(kQuery);
+    }
+    slow.write(pipelined);
+    QTest::qWait(200);
+    // Another client is answered while the mail is still on its way.
+    const RawResult other = RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n"));
+    QCOMPARE(StatusOf(other.received), 200);
+    QCOMPARE(slow.bytesAvailable(), 0);
+    // Then the slow connection gets all its answers, in order.
+    QByteArray answers;
+    QTRY_VERIFY_WITH_TIMEOUT((answers += slow.readAll()).count("HTTP/1.1 200") == 41, 20'000);
+    QVERIFY(answers.indexOf("tpr-m4w8q2z6:0") < answers.indexOf("tpr-m4w8q2z6:19"));
 }
 
 QTEST_GUILESS_MAIN(ServiceHttpTest)

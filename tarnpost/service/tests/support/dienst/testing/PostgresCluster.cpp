@@ -121,19 +121,39 @@ bool PostgresCluster::Start() {
     // Another program may take the free port before the server does: try a few.
     for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
         port_ = FreePort();
-        const QString serverOptions =
-            QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
-                           "-c synchronous_commit=off -c full_page_writes=off")
-                .arg(port_)
-                .arg(dir_.path());
-        running_ = port_ != 0 &&
-                   RunTool(QStringLiteral("pg_ctl"),
-                           {QStringLiteral("-D"), data, QStringLiteral("-l"),
-                            dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                            serverOptions, QStringLiteral("-w"), QStringLiteral("-t"),
-                            QStringLiteral("60"), QStringLiteral("start")},
-                           kToolTimeoutMs);
+        running_ = port_ != 0 && RunServer();
     }
+    return running_;
+}
+
+bool PostgresCluster::RunServer() {
+    const QString serverOptions =
+        QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
+                       "-c synchronous_commit=off -c full_page_writes=off")
+            .arg(port_)
+            .arg(dir_.path());
+    return RunTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
+                    QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
+                    QStringLiteral("-o"), serverOptions, QStringLiteral("-w"), QStringLiteral("-t"),
+                    QStringLiteral("60"), QStringLiteral("start")},
+                   kToolTimeoutMs);
+}
+
+bool PostgresCluster::StopServer() {
+    if (!running_) {
+        return false;
+    }
+    running_ = !RunTool(QStringLiteral("pg_ctl"),
+                        {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
+                         QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                         QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("stop")},
+                        kToolTimeoutMs);
+    return !running_;
+}
+
+bool PostgresCluster::StartServer() {
+    running_ = running_ || RunServer();
     return running_;
 }
 

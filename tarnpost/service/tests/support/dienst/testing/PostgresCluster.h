@@ -20,6 +20,10 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     [[nodiscard]] bool Start();
+    // Stops the running server (fast shutdown: sessions end) and starts it
+    // again on the same port and data, for tests of a database restart.
+    [[nodiscard]] bool StopServer();
+    [[nodiscard]] bool StartServer();
     [[nodiscard]] const QString& SkipReason() const { return skipReason_; }
 
     // A new, empty database on the cluster, ready for the service.
@@ -27,6 +31,7 @@ public:
 
 private:
     bool RunTool(const QString& tool, const QStringList& arguments, int timeoutMs);
+    bool RunServer();
 
     QTemporaryDir dir_;
     QString binDir_;

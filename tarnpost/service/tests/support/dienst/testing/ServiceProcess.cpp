@@ -1,6 +1,8 @@
 #include "dienst/testing/ServiceProcess.h"
 
-#include <QFile>
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace tarnpost::service::testing {
@@ -33,6 +35,29 @@ ProgramRun RunServiceProgram(const QStringList& arguments, const QProcessEnviron
     run.standardOutput = process.readAllStandardOutput();
     run.standardError = process.readAllStandardError();
     return run;
+}
+
+QString LatestMailedPassword(const QStringList& outboxes) {
+    static const QRegularExpression kPassword(QStringLiteral("Passwort lautet: (\\S+)"));
+    QMap<QString, QString> files; // name -> path, by name: by time
+    for (const QString& outbox : outboxes) {
+        const QDir dir(outbox);
+        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files)) {
+            files.insert(name, dir.filePath(name));
+        }
+    }
+    const QStringList paths = files.values();
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+        QFile file(*it);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QRegularExpressionMatch match =
+                kPassword.match(QString::fromUtf8(file.readAll()));
+            if (match.hasMatch()) {
+                return match.captured(1);
+            }
+        }
+    }
+    return {};
 }
 
 ServiceProcess::ServiceProcess() {

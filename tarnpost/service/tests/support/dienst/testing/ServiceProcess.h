@@ -14,6 +14,10 @@ namespace tarnpost::service::testing {
 // The path of the built program (set by the build).
 [[nodiscard]] QString ServiceBinary();
 
+// The password in the newest password mail of any of the outbox folders
+// (mail files sort by the time they were written), or empty.
+[[nodiscard]] QString LatestMailedPassword(const QStringList& outboxes);
+
 struct ProgramRun {
     int exitCode = -1; // -1: did not start or end in time
     QByteArray standardOutput;
@@ -44,6 +48,7 @@ public:
     int Stop();
 
     [[nodiscard]] quint16 Port() const { return port_; }
+    [[nodiscard]] qint64 ProcessId() const { return process_.processId(); }
     [[nodiscard]] QUrl BaseUrl() const;
     // Everything the program wrote so far (standard output and error).
     [[nodiscard]] QByteArray Output();
