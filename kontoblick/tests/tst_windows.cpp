@@ -149,6 +149,8 @@ private slots:
             list.ApplyHeaderLines({QStringLiteral("Date: Wed, 27 Nov 2024 23:59:59 +0100 (CET)")},
                                   n - 8);
         }
+        // As at the end of a walk: the waiting rows show, then the columns fit.
+        list.ShowWaitingRows();
         window.ListCompleted();
         MessageListView* view = window.ListView();
         QHeaderView* header = view->header();
@@ -184,6 +186,7 @@ private slots:
         for (int n = 1; n <= 3; ++n) {
             window.List().AddMessageRow(n, 10);
         }
+        window.List().ShowWaitingRows();
         view->setFocus();
         view->selectionModel()->select(window.List().index(1, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -49,6 +49,16 @@ MainWindow::MainWindow(QWidget* parent)
     rowsTimer_->setInterval(kRowsIntervalMs);
     connect(&list_, &MessageList::rowsWaiting, rowsTimer_, qOverload<>(&QTimer::start));
     connect(rowsTimer_, &QTimer::timeout, &list_, &MessageList::ShowWaitingRows);
+    // While rows arrive the number column widens when the numbers gain a
+    // digit: a handful of fittings per mailbox, none per row or batch.
+    connect(&list_, &QAbstractItemModel::rowsInserted, this, [this] {
+        const auto digits = static_cast<int>(QString::number(list_.rowCount()).size());
+        if (digits > fittedDigits_) {
+            fittedDigits_ = digits;
+            FitColumns();
+        }
+    });
+    connect(&list_, &QAbstractItemModel::modelReset, this, [this] { fittedDigits_ = 1; });
     textTimer_->setSingleShot(true);
     textTimer_->setInterval(kTextIntervalMs);
     connect(textTimer_, &QTimer::timeout, this, [this] {

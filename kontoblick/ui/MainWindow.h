@@ -121,6 +121,8 @@ private:
     QTimer* tick_ = nullptr;
     QTimer* clock_ = nullptr;
     QTimer* rowsTimer_ = nullptr;
+    // Digits of the highest row number the columns were last fitted to.
+    int fittedDigits_ = 1;
     QTimer* textTimer_ = nullptr;
     std::optional<QString> waitingFrameCaption_;
     std::optional<QString> waitingProgress_;
