@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QGenericPlugin>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
 
@@ -71,14 +72,25 @@ private:
             if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
                 for (int index = 0; index < tabs->count(); ++index) {
                     if (WithoutMnemonic(tabs->tabText(index)) == u"Hilfe") {
-                        Report("help-probe: choosing the tab Hilfe");
-                        tabs->setCurrentIndex(index);
+                        Report("help-probe: clicking the tab Hilfe");
+                        ClickAt(tabs, tabs->tabRect(index).center());
                         return true;
                     }
                 }
             }
         }
         return false;
+    }
+
+    // A tab strip may act only on a real click, not on a changed index.
+    static void ClickAt(QWidget* widget, const QPoint& point) {
+        const QPointF global = widget->mapToGlobal(QPointF(point));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
     }
 
     static void Report(const QByteArray& line) {
