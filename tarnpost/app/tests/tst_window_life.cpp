@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 
 using namespace tarnpost;
@@ -473,7 +474,11 @@ private slots:
         rig.window->Client().Transfer().ShowProgress(-1);
         QCOMPARE(panels->Progress().bluePixels, 0);
         QVERIFY(!rig.Child<QLabel>(QStringLiteral("TimePanel"))->text().isEmpty());
-        QVERIFY(!rig.Child<QLabel>(QStringLiteral("DatePanel"))->text().isEmpty());
+        auto* date = rig.Child<QLabel>(QStringLiteral("DatePanel"));
+        QVERIFY(!date->text().isEmpty());
+        // The date is not drawn up to the window's right edge.
+        panels->layout()->activate();
+        QVERIFY(date->geometry().right() < panels->width() - 2);
     }
 };
 

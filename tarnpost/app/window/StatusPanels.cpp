@@ -12,6 +12,7 @@ namespace {
 
 // The strip is one row of pixels; drawn this high, it can be seen.
 constexpr int kStripHeight = 10;
+constexpr int kRightMargin = 4;
 
 QLabel* Panel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -30,6 +31,8 @@ StatusPanels::StatusPanels(QWidget* parent)
     , dateLabel_(Panel(QStringLiteral("DatePanel"), this)) {
     setObjectName(QStringLiteral("Sbar"));
     setSizeGripEnabled(false); // a fixed-size window
+    // Without the grip nothing keeps the date off the window's right edge.
+    setContentsMargins(0, 0, kRightMargin, 0);
     progressLabel_->setAccessibleName(QStringLiteral("Fortschritt der Anfrage"));
     progressLabel_->setFixedSize(ProgressRow::kWidth, kStripHeight);
     statusLabel_->setText(kReadyStatusText);
