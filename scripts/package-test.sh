@@ -140,8 +140,15 @@ service_answers() {
     [ -f "$unit" ] || unit=/usr/lib/systemd/system/tarnpost-dienst.service
     local command
     command=$(sed -n 's/^ExecStart=//p' "$unit")
+    # Started as a plain command, not through a shell function, so that $! is
+    # the process that becomes the service (setpriv changes the user and then
+    # runs the service in its place; sudo passes a kill on): stopping it stops
+    # the service.
+    local as_admin=()
+    [ "$(id -u)" -eq 0 ] || as_admin=(sudo)
     # shellcheck disable=SC2086 # the ExecStart line is one command and its words
-    as_root runuser -u "$SERVICE_USER" -- $command --database "$state/tarnpost.sqlite" \
+    "${as_admin[@]}" setpriv --reuid="$SERVICE_USER" --regid="$SERVICE_USER" --init-groups -- \
+        $command --database "$state/tarnpost.sqlite" \
         --outbox "$state/postausgang" --port 0 --port-file "$state/port" \
         >"$work/service.log" 2>&1 &
     service_pid=$!
@@ -171,6 +178,10 @@ stop_service() {
     kill "$service_pid"
     wait "$service_pid" 2>/dev/null || true
     service_pid=""
+    if pgrep -u "$SERVICE_USER" -x tarnpost-dienst >/dev/null; then
+        echo "tarnpost-dienst still runs after it was stopped" >&2
+        return 1
+    fi
 }
 
 purge_leaves_nothing() {
