@@ -53,6 +53,19 @@ int NewMainCode(int mainAddressCode) {
     }
 }
 
+// The answer to a change of one of the account's addresses: gone meanwhile
+// (deleted by a request at the same moment) is no fault of the service.
+int ChangeCode(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::kOk:
+        return kOk;
+    case StoreStatus::kNotFound:
+        return kNoSuchEntry;
+    default:
+        return kInternalError;
+    }
+}
+
 } // namespace
 
 ServiceEngine::ServiceEngine(const ServiceSettings& settings, AccountStore& store,
@@ -172,6 +185,15 @@ int ServiceEngine::CheckPassword(Account* account, const QString& password) {
         used = PasswordHasher::Hash(password);
     }
     if (used.isEmpty()) {
+        // Another request may have just made a mailed password the current
+        // one (and dropped the mailed ones) between our two reads.
+        Account current;
+        if (store_.FindAccount(main, &current) == StoreStatus::kOk &&
+            current.passwordHash != account->passwordHash &&
+            hasher_.Verify(current.passwordHash, password)) {
+            *account = current;
+            return kOk;
+        }
         return kWrongPassword;
     }
     if (store_.AcceptPassword(main, used) != StoreStatus::kOk) {
@@ -357,8 +379,7 @@ ServiceReply ServiceEngine::ChangeDate(const Account& account, const CommandValu
             return Reply(kExpiryNotAhead);
         }
     }
-    return Reply(store_.SetExpiry(record.address, expiry) == StoreStatus::kOk ? kOk
-                                                                              : kInternalError);
+    return Reply(ChangeCode(store_.SetExpiry(record.address, expiry)));
 }
 
 ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& values) {
@@ -369,7 +390,7 @@ ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& 
     if (clock_.Now().toSecsSinceEpoch() - record.createdAt < settings_.settleSeconds) {
         return Reply(kTooNewToDelete);
     }
-    return Reply(store_.DeleteAddress(record.address) == StoreStatus::kOk ? kOk : kInternalError);
+    return Reply(ChangeCode(store_.DeleteAddress(record.address)));
 }
 
 ServiceReply ServiceEngine::Rename(const Account& account, const CommandValues& values) {
