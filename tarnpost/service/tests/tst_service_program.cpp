@@ -204,8 +204,9 @@ void ServiceProgramTest::deliversMailThroughACommand() {
     ServiceProcess service;
     const QString script = service.Path(QStringLiteral("sendmail"));
     QVERIFY(WriteFile(script, "#!/bin/sh\n"
-                              "case \"$1\" in *fail*) exit 75;; esac\n"
-                              "cat > \"$1\"\n"));
+                              "case \"$3\" in *fail*) exit 75;; esac\n"
+                              "echo \"$1 $2\" > \"$3.absender\"\n"
+                              "cat > \"$3\"\n"));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString received = service.Path(QStringLiteral("gesendet.eml"));
     QString error;
@@ -217,6 +218,9 @@ void ServiceProgramTest::deliversMailThroughACommand() {
     const QByteArray mail = ReadFile(received);
     QVERIFY(mail.contains("\nTo: max@example.org\n"));
     QVERIFY(!PasswordIn(mail).isEmpty());
+    // Bounces go to the service's sender, not to its Unix user.
+    QCOMPARE(ReadFile(received + QStringLiteral(".absender")),
+             QByteArray("-f noreply@tarnpost.example\n"));
     QVERIFY(!QFile::exists(service.Path(QStringLiteral("postausgang"))));
     QCOMPARE(service.Stop(), 0);
 
