@@ -143,13 +143,12 @@ void ServiceMailTest::commandReceivesTheMail() {
     QTemporaryDir dir;
     // Records its arguments beside the mail.
     const QString script = WriteScript(dir, QStringLiteral("sendmail"),
-                                       "for last; do :; done\n"
-                                       "echo \"$*\" > \"$last.args\"\n"
-                                       "cat > \"$last\"\n");
+                                       "echo \"$*\" > \"$1.args\"\n"
+                                       "cat > \"$1\"\n");
     const QString received = dir.filePath(QStringLiteral("received mail.txt"));
     const QByteArray mail = "To: max@example.org\n\nHallo\n";
     const auto sent = [&](const QString& options) {
-        CommandMailer mailer(QStringLiteral("\"%1\" %2\"%3\"").arg(script, options, received),
+        CommandMailer mailer(QStringLiteral("\"%1\" \"%2\" %3").arg(script, received, options),
                              QStringLiteral("noreply@tarnpost.example"));
         QFile file(received);
         QFile arguments(received + QStringLiteral(".args"));
@@ -159,10 +158,10 @@ void ServiceMailTest::commandReceivesTheMail() {
                    ? arguments.readAll().trimmed()
                    : QByteArray();
     };
-    // The envelope sender comes first, unless the command sets its own.
-    QCOMPARE(sent(QString()), "-f noreply@tarnpost.example " + received.toUtf8());
-    QCOMPARE(sent(QStringLiteral("-fbounce@example.org ")),
-             "-fbounce@example.org " + received.toUtf8());
+    // The envelope sender comes last, unless the command sets its own.
+    QCOMPARE(sent(QString()), received.toUtf8() + " -f noreply@tarnpost.example");
+    QCOMPARE(sent(QStringLiteral("-fbounce@example.org")),
+             received.toUtf8() + " -fbounce@example.org");
 }
 
 void ServiceMailTest::commandFailures_data() {

@@ -204,9 +204,9 @@ void ServiceProgramTest::deliversMailThroughACommand() {
     ServiceProcess service;
     const QString script = service.Path(QStringLiteral("sendmail"));
     QVERIFY(WriteFile(script, "#!/bin/sh\n"
-                              "case \"$3\" in *fail*) exit 75;; esac\n"
-                              "echo \"$1 $2\" > \"$3.absender\"\n"
-                              "cat > \"$3\"\n"));
+                              "case \"$1\" in *fail*) exit 75;; esac\n"
+                              "echo \"$2 $3\" > \"$1.absender\"\n"
+                              "cat > \"$1\"\n"));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString received = service.Path(QStringLiteral("gesendet.eml"));
     QString error;

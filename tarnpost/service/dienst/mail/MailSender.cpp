@@ -67,7 +67,9 @@ bool CommandMailer::Send(const QString& recipient, const QByteArray& mail) {
         return a.startsWith(QLatin1String("-f"));
     });
     if (!senderGiven && !envelopeSender_.isEmpty()) {
-        arguments = QStringList{QStringLiteral("-f"), envelopeSender_} + arguments;
+        // Last, after the command's own options: a wrapper such as
+        // sh -c "..." takes it as its positional parameters.
+        arguments += {QStringLiteral("-f"), envelopeSender_};
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

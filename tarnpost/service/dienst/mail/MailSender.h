@@ -33,7 +33,7 @@ private:
 // Pipes each mail into a command such as "/usr/sbin/sendmail -t -i", which
 // must take the recipients from the mail's headers; the command line is
 // split like a shell would (quotes), never run through a shell. The
-// envelope sender goes first as "-f <sender>" (bounces return to it, not to
+// envelope sender follows as "-f <sender>" (bounces return to it, not to
 // the service's Unix user), unless the command line sets one itself. A
 // command that does not end within 10 seconds or ends with an exit code
 // other than 0 has failed.
