@@ -19,16 +19,6 @@ void InitialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-    auto* body = static_cast<QByteArray*>(target);
-    const size_t bytes = size * count;
-    if (body->size() + static_cast<qsizetype>(bytes) > CurlHttpTransfer::kMaxBodyBytes) {
-        return 0; // curl ends the transfer with a write error
-    }
-    body->append(data, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
 // A number and text for a failure below HTTP.
 std::pair<int, QString> DescribeFailure(CURLcode code, bool viaProxy, const char* detail) {
     using namespace TransferFailure;
@@ -75,6 +65,7 @@ std::pair<int, QString> DescribeFailure(CURLcode code, bool viaProxy, const char
 struct CurlHttpTransfer::Request {
     CURL* easy = nullptr;
     QByteArray body;
+    bool bodyTooLarge = false;
     char errorDetail[CURL_ERROR_SIZE] = {};
     TlsCertificateCheck check;
     bool viaNamedProxy = false;
@@ -87,6 +78,17 @@ struct CurlHttpTransfer::Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 };
+
+size_t CurlHttpTransfer::CollectBody(char* data, size_t size, size_t count, void* request) {
+    auto* into = static_cast<Request*>(request);
+    const size_t bytes = size * count;
+    if (into->body.size() + static_cast<qsizetype>(bytes) > kMaxBodyBytes) {
+        into->bodyTooLarge = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    into->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
 
 CurlHttpTransfer::CurlHttpTransfer(QObject* parent)
     : QObject(parent) {
@@ -220,8 +222,8 @@ void CurlHttpTransfer::Execute(const QString& url) {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tarnpost");
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request.errorDetail);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request.body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpTransfer::CollectBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
 
     // The certificate: the trust store, the name, or the accepted fingerprint.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -290,6 +292,9 @@ void CurlHttpTransfer::Conclude(int curlCode) {
             FailWith(TransferFailure::kTlsFailed,
                      TransferFailureText(TransferFailure::kTlsFailed) +
                          QStringLiteral(" (Zertifikat nicht vertrauenswürdig)"));
+        } else if (request.bodyTooLarge) {
+            FailWith(TransferFailure::kMalformedReply,
+                     QStringLiteral("Die Antwort des Servers ist zu groß"));
         } else if (connectStatus >= 300) {
             FailWith(static_cast<int>(connectStatus),
                      HttpStatusText(

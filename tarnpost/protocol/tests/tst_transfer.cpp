@@ -269,6 +269,21 @@ private slots:
         QVERIFY(rig.host.purposeNotes.isEmpty());
     }
 
+    // A flood of a reply ends the transfer instead of filling the memory.
+    void oversizedReplyIsRefused() {
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        rig.server.Queue(
+            {.body = "tpr-m4w8q2z6:0::" + QByteArray(CurlHttpTransfer::kMaxBodyBytes, 'x')});
+        rig.Commands().RequestMenuList();
+        QVERIFY(rig.WaitUntilIdle(30000));
+        QCOMPARE(rig.host.dialogs.messages.size(), 1);
+        QCOMPARE(
+            rig.host.dialogs.messages[0].text,
+            CommunicationErrorText(QStringLiteral("399: Die Antwort des Servers ist zu groß")));
+        QVERIFY(rig.host.savedMenuLists.isEmpty());
+    }
+
     void cancelDropsTheRequest() {
         ServiceTestRig rig;
         QVERIFY(rig.Start());

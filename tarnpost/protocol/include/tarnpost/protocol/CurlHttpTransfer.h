@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -72,6 +73,7 @@ private:
         QSocketNotifier* write = nullptr;
     };
 
+    static size_t CollectBody(char* data, size_t size, size_t count, void* request);
     static int OnCurlSocket(void* easy, int socket, int what, void* self, void* socketData);
     static int OnCurlTimer(void* multi, long timeoutMs, void* self);
     void WatchSocket(int socket, int what);
