@@ -11,8 +11,8 @@
 // 443 of a network namespace of the test's own) and trusts the test's
 // throw-away authority only; every request must reach nginx over TLS, and a
 // plain listener on port 80 must hear nothing.
-#include "dienst/PasswordHasher.h"
-#include "dienst/ReplyCode.h"
+#include "dienst/engine/PasswordHasher.h"
+#include "dienst/engine/ReplyCode.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 #include "marelkon/Dialogs.h"
