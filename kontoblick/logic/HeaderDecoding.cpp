@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <optional>
 
@@ -31,14 +32,89 @@ struct WordRun {
     QList<QByteArray> words;
 };
 
-std::optional<QByteArray> DecodeQ(const QByteArray& text) {
+std::optional<QStringConverter::Encoding> Utf32Encoding(const QString& charset) {
+    const std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForName(charset.toLatin1().constData());
+    if (encoding == QStringConverter::Utf32 || encoding == QStringConverter::Utf32BE ||
+        encoding == QStringConverter::Utf32LE) {
+        return encoding;
+    }
+    return std::nullopt;
+}
+
+// UTF-32 with every value that is no character (beyond U+10FFFF, a
+// surrogate, an incomplete last unit) as U+FFFD; Qt's converter turns values
+// beyond U+10FFFF into other characters. Big-endian unless a byte order mark
+// or the name says otherwise.
+QString FromUtf32(const QByteArray& octets, QStringConverter::Encoding encoding) {
+    const auto unit = [&](qsizetype at, bool little) {
+        const auto byte = [&](qsizetype i) {
+            return static_cast<quint32>(static_cast<quint8>(octets[at + i]));
+        };
+        return little ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
+                      : byte(3) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
+    };
+    bool little = encoding == QStringConverter::Utf32LE;
+    qsizetype at = 0;
+    if (encoding == QStringConverter::Utf32 && octets.size() >= 4) {
+        if (unit(0, true) == 0xFEFF) {
+            little = true;
+            at = 4;
+        } else if (unit(0, false) == 0xFEFF) {
+            at = 4;
+        }
+    }
+    QString text;
+    for (; at + 4 <= octets.size(); at += 4) {
+        const char32_t code = unit(at, little);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            text += QChar(kReplacement);
+        } else {
+            text += QString::fromUcs4(&code, 1);
+        }
+    }
+    if (at < octets.size()) {
+        text += QChar(kReplacement);
+    }
+    return text;
+}
+
+std::optional<QByteArray> DecodeQ(const QString& text, const QString& charset) {
     static const QRegularExpression wellFormed(QStringLiteral("^(?:[^=]|=[0-9A-Fa-f]{2})*$"));
-    if (!wellFormed.match(QLatin1StringView(text)).hasMatch()) {
+    if (!wellFormed.match(text).hasMatch()) {
         return std::nullopt;
     }
-    QByteArray octets = text;
-    octets.replace('_', ' ');
-    return QByteArray::fromPercentEncoding(octets, '=');
+    // Some senders write 8-bit text into the word unencoded. It came through
+    // the wire's conversion as the characters they meant; they go back into
+    // the word's charset, or the word stays as written when that cannot hold
+    // them.
+    const QByteArray charsetName = charset.toLatin1();
+    QByteArray octets;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const bool ascii = text[at].unicode() < 0x80;
+        qsizetype end = at;
+        while (end < text.size() && (text[end].unicode() < 0x80) == ascii) {
+            ++end;
+        }
+        const QString run = text.mid(at, end - at);
+        at = end;
+        if (ascii) {
+            QByteArray escaped = run.toLatin1();
+            escaped.replace('_', ' ');
+            octets += QByteArray::fromPercentEncoding(escaped, '=');
+            continue;
+        }
+        QStringEncoder encoder(charsetName.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray encoded = encoder(run);
+        QStringDecoder check(charsetName.constData(), QStringConverter::Flag::Stateless);
+        const QString back = check(encoded);
+        if (encoder.hasError() || check.hasError() || back != run) {
+            return std::nullopt;
+        }
+        octets += encoded;
+    }
+    return octets;
 }
 
 std::optional<QByteArray> DecodeB(const QByteArray& text) {
@@ -67,13 +143,14 @@ std::optional<DecodedWord> DecodeWord(const QRegularExpressionMatch& match) {
     if (!QStringDecoder(charset.toLatin1().constData()).isValid()) {
         return std::nullopt;
     }
-    const QByteArray text = match.captured(3).toLatin1();
+    const QString text = match.captured(3);
     const QChar encoding = match.captured(2).at(0).toUpper();
     std::optional<QByteArray> octets;
     if (encoding == u'B') {
-        octets = DecodeB(text);
+        // Base64 is ASCII: any other character makes the word broken.
+        octets = DecodeB(text.toLatin1());
     } else if (encoding == u'Q') {
-        octets = DecodeQ(text);
+        octets = DecodeQ(text, charset);
     }
     if (!octets) {
         return std::nullopt;
@@ -85,6 +162,9 @@ std::optional<DecodedWord> DecodeWord(const QRegularExpressionMatch& match) {
 // converted as one; where that fails (ISO-2022 words, each shifting in and
 // out on its own), each word is converted by itself.
 QString Convert(const WordRun& run) {
+    if (const auto utf32 = Utf32Encoding(run.charset)) {
+        return FromUtf32(run.words.join(), *utf32);
+    }
     const QByteArray charset = run.charset.toLatin1();
     QStringDecoder joined(charset.constData());
     QString text = joined(run.words.join());
@@ -162,13 +242,18 @@ QString DecodeEncodedWords(const QString& text) {
 }
 
 QString ReplaceControlCharacters(QString text, bool keepTabs) {
-    for (QChar& c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar& c = text[i];
         const char16_t code = c.unicode();
         if (code == u'\t') {
             if (!keepTabs) {
                 c = u' ';
             }
         } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            c = QChar(kReplacement);
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a pair: one character
+        } else if (c.isSurrogate()) {
             c = QChar(kReplacement);
         }
     }
