@@ -1,5 +1,6 @@
 #include "HeaderDecoding.h"
 
+#include "marelkon/UnicodeText.h"
 #include "marelkon/Windows1252.h"
 
 #include <QByteArray>
@@ -31,53 +32,6 @@ struct WordRun {
     QString charset;
     QList<QByteArray> words;
 };
-
-std::optional<QStringConverter::Encoding> Utf32Encoding(const QString& charset) {
-    const std::optional<QStringConverter::Encoding> encoding =
-        QStringConverter::encodingForName(charset.toLatin1().constData());
-    if (encoding == QStringConverter::Utf32 || encoding == QStringConverter::Utf32BE ||
-        encoding == QStringConverter::Utf32LE) {
-        return encoding;
-    }
-    return std::nullopt;
-}
-
-// UTF-32 with every value that is no character (beyond U+10FFFF, a
-// surrogate, an incomplete last unit) as U+FFFD; Qt's converter turns values
-// beyond U+10FFFF into other characters. Big-endian unless a byte order mark
-// or the name says otherwise.
-QString FromUtf32(const QByteArray& octets, QStringConverter::Encoding encoding) {
-    const auto unit = [&](qsizetype at, bool little) {
-        const auto byte = [&](qsizetype i) {
-            return static_cast<quint32>(static_cast<quint8>(octets[at + i]));
-        };
-        return little ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
-                      : byte(3) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
-    };
-    bool little = encoding == QStringConverter::Utf32LE;
-    qsizetype at = 0;
-    if (encoding == QStringConverter::Utf32 && octets.size() >= 4) {
-        if (unit(0, true) == 0xFEFF) {
-            little = true;
-            at = 4;
-        } else if (unit(0, false) == 0xFEFF) {
-            at = 4;
-        }
-    }
-    QString text;
-    for (; at + 4 <= octets.size(); at += 4) {
-        const char32_t code = unit(at, little);
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            text += QChar(kReplacement);
-        } else {
-            text += QString::fromUcs4(&code, 1);
-        }
-    }
-    if (at < octets.size()) {
-        text += QChar(kReplacement);
-    }
-    return text;
-}
 
 std::optional<QByteArray> DecodeQ(const QString& text, const QString& charset) {
     static const QRegularExpression wellFormed(QStringLiteral("^(?:[^=]|=[0-9A-Fa-f]{2})*$"));
@@ -162,10 +116,10 @@ std::optional<DecodedWord> DecodeWord(const QRegularExpressionMatch& match) {
 // converted as one; where that fails (ISO-2022 words, each shifting in and
 // out on its own), each word is converted by itself.
 QString Convert(const WordRun& run) {
-    if (const auto utf32 = Utf32Encoding(run.charset)) {
-        return FromUtf32(run.words.join(), *utf32);
-    }
     const QByteArray charset = run.charset.toLatin1();
+    if (const auto utf32 = marelkon::Utf32EncodingOf(charset.constData())) {
+        return marelkon::FromUtf32(run.words.join(), *utf32);
+    }
     QStringDecoder joined(charset.constData());
     QString text = joined(run.words.join());
     if (!joined.hasError() || run.words.size() == 1) {
@@ -242,18 +196,14 @@ QString DecodeEncodedWords(const QString& text) {
 }
 
 QString ReplaceControlCharacters(QString text, bool keepTabs) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar& c = text[i];
+    text = marelkon::ReplaceUnpairedSurrogates(std::move(text));
+    for (QChar& c : text) {
         const char16_t code = c.unicode();
         if (code == u'\t') {
             if (!keepTabs) {
                 c = u' ';
             }
         } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-            c = QChar(kReplacement);
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i; // a pair: one character
-        } else if (c.isSurrogate()) {
             c = QChar(kReplacement);
         }
     }
