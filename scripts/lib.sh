@@ -29,6 +29,11 @@ TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps
 )
+# What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
+# the sanitizer runtimes.
+FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
 
 step() {
     local description="$1"
