@@ -4,8 +4,8 @@
 // - after an error the reader keeps answering that error;
 // - a request's method and target hold only visible ASCII, and a query's
 //   values, percent-encoded again, read back as the same values.
-#include "dienst/HttpRequestReader.h"
-#include "dienst/ServiceQuery.h"
+#include "dienst/http/HttpRequestReader.h"
+#include "dienst/http/ServiceQuery.h"
 #include "marelkon/fuzzing/FuzzInput.h"
 
 #include <QList>
