@@ -31,6 +31,11 @@ TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
 )
+# What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
+# the sanitizer runtimes.
+FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
 
 step() {
     local description="$1"
