@@ -219,7 +219,7 @@ void ServiceConcurrencyTest::keepsEveryAcknowledgedWrite() {
     for (int i = 0; i < kCrowd; ++i) {
         addUser(0);
     }
-    const LoadFigures figures = DriveLoad(plan);
+    const LoadFigures figures = DriveLoadBesideEvents(plan);
     QVERIFY2(figures.errors == 0, figures.ErrorSummary().constData());
     QCOMPARE(figures.successes, qint64(scripts.size()) * kRounds * 3);
 

@@ -299,14 +299,7 @@ void ServiceHttpTest::servesUsersAmongManyAttackingAddresses() {
     plan.durationMs = 30'000;
     plan.requestTimeoutMs = 5'000;
     // The service runs on this thread's event loop: the load runs beside it.
-    LoadFigures figures;
-    std::atomic<bool> finished = false;
-    std::thread driver([&] {
-        figures = DriveLoad(plan);
-        finished = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 40'000);
-    driver.join();
+    const LoadFigures figures = DriveLoadBesideEvents(plan);
     QVERIFY2(figures.errors == 0, figures.ErrorSummary().constData());
     QCOMPARE(figures.successes, qint64(40));
 }

@@ -2,10 +2,13 @@
 
 #include <QByteArrayList>
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnpost::service::testing {
@@ -262,7 +266,17 @@ private:
             if (n < 0 && errno == EAGAIN) {
                 break;
             }
-            Closed(connection); // end of stream or error
+            // End of stream or error: an answer that came whole before it counts.
+            if (!connection.holder && connection.phase == Phase::kAwaiting) {
+                Answer answer;
+                if (ReadAnswer(connection.in, &answer)) {
+                    Answered(connection);
+                    if (connection.fd < 0) {
+                        return; // closed as the answer said
+                    }
+                }
+            }
+            Closed(connection);
             return;
         }
         if (!connection.holder && connection.phase == Phase::kAwaiting) {
@@ -352,6 +366,21 @@ QByteArray LoadFigures::ErrorSummary() const {
 LoadFigures DriveLoad(LoadPlan plan) {
     Driver driver(std::move(plan));
     return driver.Run();
+}
+
+LoadFigures DriveLoadBesideEvents(LoadPlan plan) {
+    LoadFigures figures;
+    std::atomic<bool> finished = false;
+    std::thread driver([&] {
+        figures = DriveLoad(std::move(plan));
+        finished = true;
+    });
+    while (!finished) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    driver.join();
+    return figures;
 }
 
 int ServiceCode(const QByteArray& body) {

@@ -61,6 +61,10 @@ struct LoadPlan {
 
 // Runs the plan on the calling thread and returns what happened.
 [[nodiscard]] LoadFigures DriveLoad(LoadPlan plan);
+// The same on a thread of its own, while this thread's Qt events go on: a
+// service in this process, or the pipe of a ServiceProcess that must be
+// read lest the program stall on its log, keeps running.
+[[nodiscard]] LoadFigures DriveLoadBesideEvents(LoadPlan plan);
 
 // The reply code of a service answer ("<signature>:<code>..."), -1 for none.
 [[nodiscard]] int ServiceCode(const QByteArray& body);
