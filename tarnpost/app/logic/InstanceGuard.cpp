@@ -16,18 +16,22 @@ constexpr int kAnswerMilliseconds = 2000;
 constexpr int kRetryMilliseconds = 100;
 const QByteArray kAnswer = QByteArrayLiteral("OK\n");
 
-QString DefaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+QString FolderOrDefault(const QString& folder) {
+    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                            : folder;
+}
+
+// Never a path relative to wherever the program was started.
+QString PathIn(const QString& folder, const QString& name) {
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace
 
 InstanceGuard::InstanceGuard(QString folder, QObject* parent)
     : QObject(parent)
-    , socketPath_(QDir(folder.isEmpty() ? DefaultFolder() : folder)
-                      .filePath(QStringLiteral("tarnpost.socket")))
-    , lock_(QDir(folder.isEmpty() ? DefaultFolder() : folder)
-                .filePath(QStringLiteral("tarnpost.lock"))) {
+    , socketPath_(PathIn(FolderOrDefault(folder), QStringLiteral("tarnpost.socket")))
+    , lock_(PathIn(FolderOrDefault(folder), QStringLiteral("tarnpost.lock"))) {
     // A lock left by a crashed Tarnpost names a process that is gone:
     // QLockFile takes it over.
     lock_.setStaleLockTime(0);
@@ -42,6 +46,9 @@ InstanceGuard::~InstanceGuard() {
 
 InstanceGuard::Role InstanceGuard::Claim(const QString& commandLine, bool mayHandOver,
                                          int waitMilliseconds) {
+    if (socketPath_.isEmpty()) {
+        return Role::kAlone; // no runtime folder for the user
+    }
     const QDeadlineTimer deadline(waitMilliseconds);
     for (;;) {
         if (lock_.tryLock(0)) {

@@ -120,6 +120,8 @@ private slots:
         marelkon::ScopedService<marelkon::Dialogs> dialogsScope(dialogs);
         NoticeCloser closer([&](StartInfoDialog* dialog) {
             QCOMPARE(dialog->InfoLbl()->text().left(11), QStringLiteral("Die Adresse"));
+            // Space and Enter confirm; they do not tick the box by accident.
+            QCOMPARE(dialog->focusWidget(), dialog->OKButton());
             dialog->NeverShowAgainChk()->setChecked(ticked);
             if (withOk) {
                 QTest::mouseClick(dialog->OKButton(), Qt::LeftButton);

@@ -77,9 +77,9 @@ private slots:
         rig.ClickTab(Tab::kAccount);
         QTest::qWait(50);
         QVERIFY(rig.server.Requests().isEmpty()); // nothing sent
-        QCOMPARE(rig.Layer(), 0);
-        QCOMPARE(rig.dialogs.messages.size(), 1);
-        QCOMPARE(rig.dialogs.messages.first().text, KeyringLockedMessage());
+        QCOMPARE(rig.Layer(), 4); // where the password can be typed
+        // (The page "Konto" also gives the one-time note on scrambled passwords.)
+        QCOMPARE(rig.dialogs.messages.last().text, KeyringLockedMessage());
         QCOMPARE(rig.Status(), kKeyringLockedStatusText);
         QCOMPARE(store.reads, readsAtStart + 1); // one unlock prompt for this action
 

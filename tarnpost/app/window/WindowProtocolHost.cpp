@@ -73,6 +73,8 @@ bool WindowProtocolHost::PasswordReady() {
         return true;
     }
     SetStatusText(kKeyringLockedStatusText);
+    // Where the password can be typed instead.
+    window_.ShowPage(Tab::kAccount);
     MessageBox(KeyringLockedMessage(), marelkon::MessageStyle::kInformation);
     // One unlock prompt for this action; the field fills when it is answered.
     if (password.RetryStore()) {

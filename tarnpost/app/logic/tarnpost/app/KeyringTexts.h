@@ -15,12 +15,13 @@ inline const QString kKeyringLockedStatusText = QStringLiteral("Schlüsselbund g
 // The box: nothing was sent, and how to go on.
 [[nodiscard]] inline QString KeyringLockedMessage() {
     using marelkon::kCR;
-    return QStringLiteral("Der Schlüsselbund ist gesperrt. Tarnpost kann Ihr Passwort daher "
-                          "nicht lesen und hat nichts an den Tarnpost-Dienst gesendet.") +
+    return QStringLiteral("Der Schlüsselbund ist gesperrt oder nicht erreichbar. Tarnpost kann "
+                          "Ihr Passwort daher nicht lesen und hat nichts an den Tarnpost-Dienst "
+                          "gesendet.") +
            kCR + kCR +
            QStringLiteral("Bitte entsperren Sie den Schlüsselbund in der Abfrage, die sich "
-                          "gleich öffnet, und versuchen Sie es dann noch einmal. Sie können das "
-                          "Passwort auch auf der Seite \"Konto\" neu eingeben.");
+                          "gleich öffnet, und versuchen Sie es dann noch einmal. Oder geben Sie "
+                          "das Passwort hier auf der Seite \"Konto\" neu ein.");
 }
 
 } // namespace tarnpost
