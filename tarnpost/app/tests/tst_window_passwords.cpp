@@ -77,7 +77,7 @@ private slots:
         rig.ClickTab(Tab::kAccount);
         QTest::qWait(50);
         QVERIFY(rig.server.Requests().isEmpty()); // nothing sent
-        QCOMPARE(rig.Layer(), 4); // where the password can be typed
+        QCOMPARE(rig.Layer(), 4);                 // where the password can be typed
         // (The page "Konto" also gives the one-time note on scrambled passwords.)
         QCOMPARE(rig.dialogs.messages.last().text, KeyringLockedMessage());
         QCOMPARE(rig.Status(), kKeyringLockedStatusText);
