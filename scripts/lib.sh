@@ -17,7 +17,7 @@ BUILD_PACKAGES=(
 # libsecret-1-0: QtKeychain's way to the desktop's secret store).
 RUN_PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
-    ca-certificates libsecret-1-0
+    ca-certificates libsecret-1-0 qt6-wayland
 )
 # What building and checking the Debian packages needs (package.sh and
 # package-test.sh; systemd for checking the service's units).

@@ -52,7 +52,7 @@ private slots:
     void addsAndListsAddresses();
     void refusesNewAddresses_data();
     void refusesNewAddresses();
-    void refusesTakenAddresses();
+    void refusesOtherAccountsAddresses();
     void refusesWhenNoAddressIsFree_data();
     void refusesWhenNoAddressIsFree();
     void changesAndClearsExpiryDates();
@@ -256,10 +256,12 @@ void ServiceCommandsTest::refusesNewAddresses() {
     QCOMPARE(StatusOf(kMain, password_).freeCount, 20);
 }
 
-void ServiceCommandsTest::refusesTakenAddresses() {
+void ServiceCommandsTest::refusesOtherAccountsAddresses() {
     QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kOk));
-    QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kAddressTaken));
-    QCOMPARE(Add(kMain, password_, QStringLiteral("SHOP"), kDomain1), int(kAddressTaken));
+    // A repeated "add" (its first reply lost) succeeds for the owner without
+    // a second free address.
+    QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kOk));
+    QCOMPARE(Add(kMain, password_, QStringLiteral("SHOP"), kDomain1), int(kOk));
     const QString otherPassword = service_->OpenAccount(kOther);
     QCOMPARE(Add(kOther, otherPassword, QStringLiteral("shop"), kDomain1), int(kAddressTaken));
     QCOMPARE(Add(kOther, otherPassword, QStringLiteral("shop"), kDomain2), int(kOk));
@@ -280,6 +282,7 @@ void ServiceCommandsTest::refusesWhenNoAddressIsFree() {
     QCOMPARE(service_->Store().SetFreeCount(kMain, 1), StoreStatus::kOk);
     QCOMPARE(Add(kMain, password_, QStringLiteral("eins"), kDomain1), int(kOk));
     QCOMPARE(Add(kMain, password_, QStringLiteral("zwei"), kDomain1), code);
+    QCOMPARE(Add(kMain, password_, QStringLiteral("eins"), kDomain1), int(kOk)); // a repeat
     const Status status = StatusOf(kMain, password_);
     QCOMPARE(status.freeCount, 0);
     QCOMPARE(status.activeCount, 1);
