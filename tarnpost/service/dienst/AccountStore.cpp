@@ -1,6 +1,7 @@
 #include "dienst/AccountStore.h"
 
 #include "dienst/Log.h"
+#include "dienst/MailLookup.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -288,7 +289,8 @@ bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
                      .arg(own.lastError().text());
         return false;
     }
-    return true;
+    return !sqlite || settings.lookupGroup.isEmpty() ||
+           ShareDatabaseWithGroup(settings.file, settings.lookupGroup, error);
 }
 
 bool AccountStore::CreateTables() {
@@ -340,6 +342,10 @@ bool AccountStore::CreateTables() {
             ReportFailure(query.lastError());
             return false;
         }
+    }
+    if (!query.exec(ForwardingViewStatement(sqlite_))) {
+        ReportFailure(query.lastError());
+        return false;
     }
     return true;
 }
