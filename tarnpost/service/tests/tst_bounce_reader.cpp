@@ -1,7 +1,7 @@
 // Bounces of forwarded mail: what the service reads from them, and the
 // program's --read-bounce as Postfix's pipe transport runs it.
-#include "dienst/BounceReader.h"
-#include "dienst/BounceReport.h"
+#include "dienst/mail/BounceReader.h"
+#include "dienst/mail/BounceReport.h"
 #include "dienst/testing/ServiceProcess.h"
 
 #include <QBuffer>
