@@ -66,7 +66,7 @@ class LabError(Exception):
 
 
 def enter_namespace():
-    """Re-runs this program in a network and mount namespace of its own."""
+    """Re-runs this program in network, mount and PID namespaces of its own."""
     if os.environ.get("TARNPOST_MAIL_LAB_NAMESPACE") == "1":
         return
     if os.geteuid() != 0:
@@ -75,8 +75,11 @@ def enter_namespace():
         if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
             raise LabError("Das Mail-Labor braucht %s (Debian-Paket fehlt)." % tool)
     env = dict(os.environ, TARNPOST_MAIL_LAB_NAMESPACE="1")
-    command = ["unshare", "--net", "--mount", "--propagation", "private",
-               sys.executable] + sys.argv
+    # A PID namespace too: when the lab ends, however it ends (even killed by
+    # a time limit, which takes unshare and so its child along), the kernel
+    # ends every daemon it started.
+    command = ["unshare", "--net", "--mount", "--propagation", "private", "--pid", "--fork",
+               "--mount-proc", "--kill-child", sys.executable] + sys.argv
     os.execvpe("unshare", command, env)
 
 
