@@ -166,6 +166,7 @@ private:
     Outcome StatReply(const QString& reply);
     Outcome ScanListing(const QString& reply);
     void EndWalk();
+    void AbortStatusLineTooLong();
     void TakePipelinedReplies(const QString& text);
     void SendAhead();
     void ShowReadProgress();

@@ -1,0 +1,48 @@
+// Header lines of a message head, as any sender may have written them (the
+// input, one octet per character as the engine receives it), through the
+// message list's header rules and the preview. Properties:
+// - every decoded header, list column and preview line holds no control
+//   character (tabs allowed in the preview's mail text) and no unpaired
+//   surrogate;
+// - the rules that should be idempotent are: replacing control characters,
+//   unfolding, picking the address.
+#include "HeaderDecoding.h"
+#include "HeaderFields.h"
+#include "MessageList.h"
+#include "PreviewText.h"
+#include "marelkon/Windows1252.h"
+#include "marelkon/fuzzing/FuzzInput.h"
+
+using namespace kontoblick;
+using marelkon::fuzzing::IsShowableText;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray octets(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString wire = marelkon::FromWindows1252(octets);
+    const QStringList lines = wire.split(QStringLiteral("\r\n"));
+
+    for (const QString& line : lines) {
+        const QString decoded = DecodeHeaderText(line);
+        FUZZ_CHECK(IsShowableText(decoded));
+        FUZZ_CHECK(ReplaceControlCharacters(decoded) == decoded);
+        const QString address = ExtractAddress(decoded);
+        FUZZ_CHECK(ExtractAddress(address) == address);
+    }
+
+    const QStringList unfolded = UnfoldHeaderLines(lines);
+    FUZZ_CHECK(UnfoldHeaderLines(unfolded) == unfolded);
+
+    MessageList list;
+    list.AddMessageRow(1, static_cast<qint64>(size));
+    list.ApplyHeaderLines(lines, 1);
+    for (int column = ListColumn::kNumber; column <= ListColumn::kSize; ++column) {
+        FUZZ_CHECK(IsShowableText(list.Text(1, column)));
+    }
+    const QString dateKey = list.Text(1, ListColumn::kDateKey);
+    FUZZ_CHECK(dateKey.isEmpty() || dateKey.size() == 16);
+
+    for (const QString& shown : PreviewText(wire).split(QStringLiteral("\r\n"))) {
+        FUZZ_CHECK(IsShowableText(shown, true));
+    }
+    return 0;
+}
