@@ -121,8 +121,9 @@ def txt_option(name, text):
 class Lab:
     """Starts the peers; use as a context manager."""
 
-    def __init__(self, dienst, rspamd=True, srs=True):
+    def __init__(self, dienst, rspamd=True, srs=True, postgresql=False):
         self.dienst = dienst
+        self.postgresql = postgresql
         self.with_rspamd = rspamd
         self.with_srs = srs
         self.processes = []
@@ -152,8 +153,13 @@ class Lab:
     def start(self):
         started = time.monotonic()
         self.network()
+        if self.postgresql:
+            self.start_postgresql()
         self.write_service_settings()
         self.start_service()
+        if self.postgresql:
+            # Postfix's role reads the view and nothing else.
+            self.psql("GRANT SELECT ON forwarding TO postfix")
         self.setup_mail()
         self.start_dns(self.prepare_dns())
         self.destination.start()
@@ -167,6 +173,10 @@ class Lab:
         self.startup_seconds = time.monotonic() - started
 
     def stop(self):
+        if getattr(self, "pg_data", None) is not None:
+            subprocess.run(["runuser", "-u", "postgres", "--", self.pg_bin + "/pg_ctl", "-D",
+                            str(self.pg_data), "-m", "fast", "stop"], capture_output=True,
+                           timeout=60)
         if self.stopped_postfix is False:
             subprocess.run(["postfix", "-c", str(self.root / "postfix"), "stop"],
                            capture_output=True, timeout=30)
@@ -262,10 +272,15 @@ class Lab:
         self.database = data / "tarnpost.sqlite"
         self.outbox = data / "postausgang"
         self.settings = self.root / "tarnpost-dienst.ini"
+        if self.postgresql:
+            database = ("database-driver = postgresql\npg-host = %s\npg-name = tarnpost\n"
+                        "pg-user = postgres\n" % self.pg_socket)
+        else:
+            database = "database = %s\nlookup-group = postfix\n" % self.database
         self.settings.write_text(
-            "listen = 127.0.0.1\nport = 0\nport-file = %s\ndatabase = %s\noutbox = %s\n"
-            "domain1 = %s\ndomain2 = %s\nsettle-seconds = 0\nlookup-group = postfix\n"
-            % (data / "port", self.database, self.outbox, DOMAIN1, DOMAIN2))
+            "listen = 127.0.0.1\nport = 0\nport-file = %s\noutbox = %s\n%s"
+            "domain1 = %s\ndomain2 = %s\nsettle-seconds = 0\n"
+            % (data / "port", self.outbox, database, DOMAIN1, DOMAIN2))
         self.settings.chmod(0o644)
 
     def start_service(self):
@@ -321,10 +336,42 @@ class Lab:
         """As if the expiry day had passed and the housekeeping not run yet."""
         import sqlite3
         yesterday = (datetime.date.today() - datetime.timedelta(days=1)).isoformat()
+        if self.postgresql:
+            self.psql("UPDATE addresses SET expiry_date = '%s' WHERE address = '%s'"
+                      % (yesterday, address))
+            return
         with contextlib.closing(sqlite3.connect(self.database, timeout=10)) as db:
             db.execute("UPDATE addresses SET expiry_date = ? WHERE address = ?",
                        (yesterday, address))
             db.commit()
+
+    # -- PostgreSQL instead of the SQLite file ----------------------------------
+
+    def start_postgresql(self):
+        """A throw-away cluster on a socket folder of the lab, trusting local users."""
+        found = sorted(pathlib.Path("/usr/lib/postgresql").glob("*/bin/initdb"))
+        if not found:
+            raise LabError("PostgreSQL fehlt (Debian-Paket postgresql).")
+        self.pg_bin = str(found[-1].parent)
+        self.pg_socket = self.root / "pg-socket"
+        data = self.root / "pg-data"
+        for folder in (self.pg_socket, data):
+            folder.mkdir(mode=0o700)
+            shutil.chown(folder, "postgres", "postgres")
+        self.pg_socket.chmod(0o755)
+        as_postgres = ["runuser", "-u", "postgres", "--"]
+        run(as_postgres + [self.pg_bin + "/initdb", "-D", str(data), "-U", "postgres",
+                           "--auth=trust"])
+        self.pg_data = data
+        run(as_postgres + [self.pg_bin + "/pg_ctl", "-D", str(data), "-w", "-t", "60", "-l",
+                           str(self.pg_socket / "postgresql.log"), "-o",
+                           "-k %s -c listen_addresses=''" % self.pg_socket, "start"])
+        self.psql("CREATE DATABASE tarnpost", database="postgres")
+        self.psql("CREATE ROLE postfix LOGIN", database="postgres")
+
+    def psql(self, statement, database="tarnpost"):
+        run(["psql", "-h", str(self.pg_socket), "-U", "postgres", "-d", database, "-v",
+             "ON_ERROR_STOP=1", "-q", "-c", statement])
 
     # -- the service's mail server ----------------------------------------------
 

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Forwarded mail through the mail lab, judged as a big receiver judges it.
 
-Usage: tst_mail_lab.py TARNPOST_DIENST
+Usage: tst_mail_lab.py TARNPOST_DIENST [--postgresql]
+
+With --postgresql the service keeps its tables in PostgreSQL and Postfix
+asks them through its pgsql: table; then the cases that concern the
+lookup run.
 
 Every case sends as a sender's server would and looks at what the
 destination received (SPF, DKIM, ARC, DMARC, the From it shows) and at
@@ -117,6 +121,7 @@ def check_setup_check(lab, case):
 def main():
     mail_lab.enter_namespace()
     dienst = sys.argv[1]
+    postgresql = "--postgresql" in sys.argv[2:]
     cases = []
 
     def case(name, body, *args, **kwargs):
@@ -128,20 +133,21 @@ def main():
             current.ok = False
             current.note = traceback.format_exc(limit=3)
 
-    with mail_lab.Lab(dienst) as lab:
+    with mail_lab.Lab(dienst, postgresql=postgresql) as lab:
         lab.open_account(MAIN)
         fresh = lab.add("frisch")
         time.sleep(1)
         case("neue Adresse nach 1 s", check_forwarded, "alice@dkim.example", fresh)
         address = lab.add("shop", mail_lab.DOMAIN2)
-        case("DKIM, p=reject", check_forwarded, "alice@dkim.example", address)
         case("nur SPF, p=reject", check_forwarded, "bob@spf.example", address,
              expect_rewritten=True)
-        case("nur SPF, p=quarantine", check_forwarded, "carol@quarantine.example", address,
-             expect_rewritten=True)
-        case("ohne Richtlinie", check_forwarded, "dave@plain.example", address)
-        case("20 MB, DKIM", check_forwarded, "alice@dkim.example", address,
-             size=20 * 1024 * 1024)
+        if not postgresql:
+            case("DKIM, p=reject", check_forwarded, "alice@dkim.example", address)
+            case("nur SPF, p=quarantine", check_forwarded, "carol@quarantine.example",
+                 address, expect_rewritten=True)
+            case("ohne Richtlinie", check_forwarded, "dave@plain.example", address)
+            case("20 MB, DKIM", check_forwarded, "alice@dkim.example", address,
+                 size=20 * 1024 * 1024)
         deleted = lab.add("weg")
         lab.delete(deleted)
         case("gelöschte Adresse", check_refused, deleted)
@@ -149,7 +155,8 @@ def main():
             time.time() + 3 * 86400)))
         lab.let_expire(expired)
         case("abgelaufene Adresse", check_refused, expired)
-        case("Hauptpostfach lehnt ab", check_private_bounce)
+        if not postgresql:
+            case("Hauptpostfach lehnt ab", check_private_bounce)
         case("Einrichtung geprüft", check_setup_check)
         leaked = [v for v in lab.sender_inbox.received() if names_main(v.data)]
         if leaked:
