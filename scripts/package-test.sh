@@ -174,6 +174,23 @@ service_answers() {
     echo "tarnpost-dienst answers on port $TARNPOST_SERVICE_PORT"
 }
 
+# The account command works as the service's user with the installed
+# settings before the service ever ran: the package made its state folder.
+account_command_works() {
+    local output
+    output=$(as_root setpriv --reuid="$SERVICE_USER" --regid="$SERVICE_USER" --init-groups -- \
+        tarnpost-dienst --config /etc/tarnpost-dienst/tarnpost-dienst.ini \
+        --account max@example.org --set-level 250 2>&1) && {
+        echo "the account command found an account in a new database: $output" >&2
+        return 1
+    }
+    if [[ "$output" != *"gibt es nicht"* ]]; then
+        echo "the account command failed: $output" >&2
+        return 1
+    fi
+    echo "tarnpost-dienst --account answers: $output"
+}
+
 stop_service() {
     kill "$service_pid"
     wait "$service_pid" 2>/dev/null || true
@@ -226,6 +243,7 @@ step "Checking desktop entries and AppStream metadata" check_package_files
 step "Running lintian" run_lintian
 step "Installing the packages with dpkg -i" install_packages
 step "Checking the service's units" units_load
+step "Changing an account before the service's first start" account_command_works
 step "Starting tarnpost-dienst from its unit's command line" service_answers
 for program in "${PROGRAMS[@]}"; do
     step "Starting ${program} offscreen and asking for its help" program_finds_help "$program"

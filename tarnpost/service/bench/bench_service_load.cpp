@@ -1,142 +1,44 @@
-// Load on the real tarnpost-dienst program over loopback. Each client keeps
-// one connection alive (from a loopback address of its own) and sends its
-// next request as soon as the answer is in; the attacker holds 64 further
-// connections and sends a request on each every second. The clients share
-// this machine's cores with the service: the figures are lower bounds.
+// Load on the real tarnpost-dienst program over loopback, on SQLite and on
+// PostgreSQL. Each client keeps one connection alive from a loopback address
+// of its own and sends its next request as soon as the answer is in; the
+// load driver runs them all from one thread on epoll, so it costs the
+// machine little beside the service. Only the answer a user wanted counts
+// as a success (auth 0, add 0, an unknown account 190); every other answer,
+// a timeout or a connection closed under a request is an error and shown
+// beside the rate.
+//
+// Kinds: "auth" and "add" with each client on an account of its own, "add"
+// with all clients on one account, "unbekannt" (an account that does not
+// exist). Attacks, each from 200 addresses with 16 connections each, held
+// for the whole run: "halb" sends half a request head and never the rest,
+// "still" sends nothing. Prints a Markdown table.
+#include "dienst/testing/LoadDriver.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceProcess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 
 using tarnpost::service::DatabaseSettings;
-using tarnpost::service::testing::PostgresCluster;
-using tarnpost::service::testing::ServiceProcess;
+using namespace tarnpost::service::testing;
 
 namespace {
 
-const QString kMain = QStringLiteral("max@example.org");
+constexpr int kMaxClients = 256;
+constexpr int kAttackAddresses = 200;
+constexpr int kAttackConnectionsEach = 16;
 
-QByteArray Request(const QByteArray& query) {
-    return "GET /?tpq-a7c3k9x2&" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+QString Account(int i) {
+    return QStringLiteral("nutzer%1@example.org").arg(i);
 }
-
-// One keep-alive client: request, wait for the whole answer, again.
-class Client {
-public:
-    Client(QString source, quint16 port, std::function<QByteArray()> next,
-           std::vector<qint64>* latenciesUs)
-        : source_(std::move(source))
-        , port_(port)
-        , next_(std::move(next))
-        , latencies_(latenciesUs) {}
-
-    void Start() { Connect(); }
-    void Stop() {
-        stopped_ = true;
-        socket_.reset();
-    }
-    [[nodiscard]] int Failures() const { return failures_; }
-
-private:
-    void Connect() {
-        socket_ = std::make_unique<QTcpSocket>();
-        socket_->bind(QHostAddress(source_), 0);
-        QObject::connect(socket_.get(), &QTcpSocket::connected, [this] { Send(); });
-        QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { Read(); });
-        QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
-            // The server ends a connection after its share of requests.
-            if (!stopped_) {
-                QTimer::singleShot(0, [this] {
-                    if (!stopped_) {
-                        Connect();
-                    }
-                });
-            }
-        });
-        socket_->connectToHost(QHostAddress::LocalHost, port_);
-    }
-
-    void Send() {
-        buffer_.clear();
-        clock_.start();
-        socket_->write(next_());
-    }
-
-    void Read() {
-        buffer_ += socket_->readAll();
-        const qsizetype headEnd = buffer_.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
-            return;
-        }
-        static const QRegularExpression kLength(QStringLiteral("Content-Length: (\\d+)"));
-        const QRegularExpressionMatch match =
-            kLength.match(QString::fromLatin1(buffer_.first(headEnd)));
-        const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-        if (buffer_.size() < headEnd + 4 + length) {
-            return;
-        }
-        if (!buffer_.startsWith("HTTP/1.1 200")) {
-            ++failures_;
-        } else {
-            latencies_->push_back(clock_.nsecsElapsed() / 1000);
-        }
-        if (buffer_.contains("Connection: close")) {
-            return; // a new connection follows
-        }
-        Send();
-    }
-
-    QString source_;
-    quint16 port_;
-    std::function<QByteArray()> next_;
-    std::vector<qint64>* latencies_;
-    std::unique_ptr<QTcpSocket> socket_;
-    QByteArray buffer_;
-    QElapsedTimer clock_;
-    int failures_ = 0;
-    bool stopped_ = false;
-};
-
-// 64 connections that each send a request for another path every second.
-class Attacker {
-public:
-    explicit Attacker(quint16 port) {
-        for (int i = 0; i < 64; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->bind(
-                QHostAddress(QStringLiteral("127.0.%1.%2").arg(100 + i / 200).arg(i % 200 + 2)), 0);
-            socket->connectToHost(QHostAddress::LocalHost, port);
-            sockets_.push_back(std::move(socket));
-        }
-        QObject::connect(&timer_, &QTimer::timeout, [this, port] {
-            for (auto& socket : sockets_) {
-                if (socket->state() == QAbstractSocket::UnconnectedState) {
-                    socket->connectToHost(QHostAddress::LocalHost, port); // back at once
-                } else if (socket->state() == QAbstractSocket::ConnectedState) {
-                    socket->readAll();
-                    socket->write("GET /nichts HTTP/1.1\r\nHost: x\r\n\r\n");
-                }
-            }
-        });
-        timer_.start(1'000);
-    }
-
-private:
-    std::vector<std::unique_ptr<QTcpSocket>> sockets_;
-    QTimer timer_;
-};
 
 // CPU time the process used so far, user and system, in milliseconds.
 double CpuMs(qint64 pid) {
@@ -151,46 +53,52 @@ double CpuMs(qint64 pid) {
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-struct Figures {
-    double perSecond = 0;
-    double cpuMsPerRequest = 0;
-    double p50Ms = 0;
-    double p99Ms = 0;
-    int failures = 0;
-};
-
-Figures Measure(quint16 port, qint64 pid, int clients, int seconds,
-                const std::function<QByteArray()>& next) {
-    const double cpuBefore = CpuMs(pid);
-    std::vector<qint64> latencies;
-    std::vector<std::unique_ptr<Client>> running;
-    for (int i = 0; i < clients; ++i) {
-        running.push_back(std::make_unique<Client>(
-            QStringLiteral("127.0.%1.%2").arg(i / 200).arg(i % 200 + 2), port, next, &latencies));
-    }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (auto& client : running) {
-        client->Start();
-    }
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double took = double(elapsed.nsecsElapsed()) / 1e9;
-    Figures figures;
-    for (auto& client : running) {
-        client->Stop();
-        figures.failures += client->Failures();
-    }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        figures.perSecond = double(latencies.size()) / took;
-        figures.p50Ms = double(latencies[latencies.size() / 2]) / 1000;
-        figures.p99Ms = double(latencies[latencies.size() * 99 / 100]) / 1000;
-        figures.cpuMsPerRequest = (CpuMs(pid) - cpuBefore) / double(latencies.size());
-    }
-    return figures;
+QByteArray LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("?");
 }
+
+QByteArray CpuModel() {
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                return line.mid(line.indexOf(':') + 1).trimmed();
+            }
+        }
+    }
+    return "?";
+}
+
+// The newest mailed password of every recipient in the outbox.
+QMap<QString, QString> MailedPasswords(const QString& outbox) {
+    static const QRegularExpression kTo(QStringLiteral("^To: .*?([^<\\s]+@[^>\\s]+)"),
+                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression kPassword(QStringLiteral("Passwort lautet: (\\S+)"));
+    QMap<QString, QString> passwords;
+    const QDir dir(outbox);
+    for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString mail = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch to = kTo.match(mail);
+        const QRegularExpressionMatch password = kPassword.match(mail);
+        if (to.hasMatch() && password.hasMatch()) {
+            passwords[to.captured(1)] = password.captured(1);
+        }
+    }
+    return passwords;
+}
+
+struct Kind {
+    const char* name;
+    int wanted;
+    // The request of client `client`.
+    std::function<QByteArray(int client)> request;
+};
 
 void Run(const char* databaseName, const QStringList& databaseArguments, int seconds) {
     ServiceProcess service;
@@ -202,60 +110,114 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
                                         QStringLiteral("--new-account-free"),
                                         QStringLiteral("1000000"),
                                         QStringLiteral("--logon-free-client-failures"),
+                                        QStringLiteral("1000000"),
+                                        QStringLiteral("--reqpw-per-client"),
                                         QStringLiteral("1000000")};
     if (!service.Start(arguments, &error)) {
         std::printf("%s: Dienst startet nicht: %s\n", databaseName, qPrintable(error));
         return;
     }
-    std::vector<qint64> ignored;
-    Client opener(
-        QStringLiteral("127.0.0.1"), service.Port(),
-        [] { return Request("reqpw&max@example.org"); }, &ignored);
-    opener.Start();
-    QEventLoop wait;
-    QTimer::singleShot(1'000, &wait, &QEventLoop::quit);
-    wait.exec();
-    opener.Stop();
-    const QByteArray password = tarnpost::service::testing::LatestMailedPassword({outbox}).toUtf8();
-    if (password.isEmpty()) {
-        std::printf("%s: kein Passwort im Postausgang\n", databaseName);
-        return;
+    // Accounts: 0 is shared, 1..256 one per client.
+    {
+        int next = 0;
+        LoadPlan opening;
+        opening.port = service.Port();
+        opening.durationMs = 120'000;
+        opening.users.push_back({QStringLiteral("127.0.0.1"),
+                                 [&next] {
+                                     return next > kMaxClients
+                                                ? QByteArray()
+                                                : ServiceGet("reqpw&" + Account(next++).toUtf8());
+                                 },
+                                 Wants(0)});
+        const LoadFigures opened = DriveLoadBesideEvents(opening);
+        if (opened.errors > 0) {
+            std::printf("%s: Konten: %s\n", databaseName, opened.ErrorSummary().constData());
+        }
+    }
+    const QMap<QString, QString> mailed = MailedPasswords(outbox);
+    std::vector<QByteArray> who;
+    for (int i = 0; i <= kMaxClients; ++i) {
+        const QString password = mailed.value(Account(i));
+        if (password.isEmpty()) {
+            std::printf("%s: kein Passwort für %s\n", databaseName, qPrintable(Account(i)));
+            return;
+        }
+        who.push_back(Account(i).toUtf8() + '&' + password.toUtf8());
     }
     int added = 0;
-    const std::function<QByteArray()> kinds[] = {
-        [&] { return Request("auth&max@example.org&" + password); },
-        [&] {
-            return Request("add&max@example.org&" + password + "&b" + QByteArray::number(++added) +
-                           "&tarnpost.example&max@example.org");
-        },
-        [] { return Request("auth&niemand@example.org&x"); },
+    const auto add = [&](int account) {
+        const QByteArray main = Account(account).toUtf8();
+        return ServiceGet("add&" + who[std::size_t(account)] + "&b" + QByteArray::number(++added) +
+                          "&tarnpost.example&" + main);
     };
-    const char* kindNames[] = {"auth", "add", "unbekannt"};
-    for (const bool attacked : {false, true}) {
-        std::unique_ptr<Attacker> attacker;
-        if (attacked) {
-            attacker = std::make_unique<Attacker>(service.Port());
-        }
-        for (const int clients : {1, 8, 64, 256}) {
-            Figures byKind[3];
-            for (int kind = 0; kind < 3; ++kind) {
-                byKind[kind] =
-                    Measure(service.Port(), service.ProcessId(), clients, seconds, kinds[kind]);
-                std::printf("%-10s %-7s %-9s %4d Clients: %7.0f/s  p50 %7.1f ms  p99 %7.1f ms  "
-                            "CPU %.2f ms/Anfrage  Fehler %d\n",
-                            databaseName, attacked ? "Angriff" : "ruhig", kindNames[kind], clients,
-                            byKind[kind].perSecond, byKind[kind].p50Ms, byKind[kind].p99Ms,
-                            byKind[kind].cpuMsPerRequest, byKind[kind].failures);
+    const Kind kinds[] = {
+        {"auth", 0,
+         [&](int client) {
+             return ServiceGet("auth&" + who[std::size_t(client + 1)]);
+         }},
+        {"add", 0,
+         [&](int client) {
+             return add(client + 1);
+         }},
+        {"add, ein Konto", 0,
+         [&](int) {
+             return add(0);
+         }},
+        {"unbekannt", 190,
+         [](int) {
+             return ServiceGet("auth&niemand@example.org&x");
+         }},
+    };
+    struct Attack {
+        const char* name;
+        QByteArray bytes;
+        bool none;
+    };
+    const Attack attacks[] = {
+        {"-", {}, true},
+        {"halb", "GET /?tpq-a7c3k9x2&auth&x HTTP/1.1\r\nHost: 127", false},
+        {"still", {}, false},
+    };
+    std::printf("\n%s, Last vorher %s\n\n", databaseName, LoadAverage().constData());
+    std::printf("| Datenbank | Angriff | Art | Clients | Erfolge/s | p50 ms | p99 ms | Fehler | "
+                "CPU ms/Anfrage |\n|---|---|---|---:|---:|---:|---:|---|---:|\n");
+    std::fflush(stdout);
+    for (const Attack& attack : attacks) {
+        for (const int clients : {1, 64, 256}) {
+            for (const Kind& kind : kinds) {
+                LoadPlan plan;
+                plan.port = service.Port();
+                plan.durationMs = seconds * 1000;
+                if (!attack.none) {
+                    plan.holdersFirstMs = 1'500;
+                    for (int a = 0; a < kAttackAddresses; ++a) {
+                        for (int c = 0; c < kAttackConnectionsEach; ++c) { // one address each
+                            plan.holders.push_back(
+                                {QStringLiteral("127.100.%1.%2").arg(a / 250).arg(a % 250 + 1),
+                                 attack.bytes});
+                        }
+                    }
+                }
+                for (int client = 0; client < clients; ++client) {
+                    plan.users.push_back(
+                        {QStringLiteral("127.0.%1.%2").arg(client / 200).arg(client % 200 + 2),
+                         [&kind, client] { return kind.request(client); }, Wants(kind.wanted)});
+                }
+                const double cpuBefore = CpuMs(service.ProcessId());
+                const LoadFigures figures = DriveLoadBesideEvents(plan);
+                const double cpu = CpuMs(service.ProcessId()) - cpuBefore;
+                const qint64 answered = figures.successes + figures.errors;
+                std::printf("| %s | %s | %s | %d | %.0f | %.1f | %.1f | %s | %.2f |\n",
+                            databaseName, attack.name, kind.name, clients, figures.PerSecond(),
+                            figures.PercentileMs(50), figures.PercentileMs(99),
+                            figures.ErrorSummary().constData(),
+                            answered > 0 ? cpu / double(answered) : 0.0);
                 std::fflush(stdout);
-            }
-            if (byKind[2].perSecond > 0) {
-                std::printf("%-10s %-7s angemeldet/unbekannt bei %d Clients: auth %.2f, add %.2f\n",
-                            databaseName, attacked ? "Angriff" : "ruhig", clients,
-                            byKind[0].perSecond / byKind[2].perSecond,
-                            byKind[1].perSecond / byKind[2].perSecond);
             }
         }
     }
+    std::printf("\n%s, Last nachher %s\n", databaseName, LoadAverage().constData());
     service.Stop();
 }
 
@@ -263,10 +225,18 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2;
-    QTemporaryDir dir;
-    Run("SQLite", {QStringLiteral("--database"), dir.filePath(QStringLiteral("bench.sqlite"))},
-        seconds);
+    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    std::printf("Maschine: %s, %d Kerne; %d s je Messung\n", CpuModel().constData(),
+                QThread::idealThreadCount(), seconds);
+    if (only.isEmpty() || only == "sqlite") {
+        QTemporaryDir dir;
+        Run("SQLite", {QStringLiteral("--database"), dir.filePath(QStringLiteral("bench.sqlite"))},
+            seconds);
+    }
+    if (!only.isEmpty() && only != "postgresql") {
+        return 0;
+    }
     PostgresCluster postgres;
     DatabaseSettings database;
     if (!postgres.Start() || !postgres.CreateDatabase(QStringLiteral("bench"), &database)) {

@@ -33,8 +33,9 @@ struct DatabaseSettings {
 struct HttpLimits {
     int maxRequestHeadBytes = 8 * 1024; // request line and header fields together
     int maxConnections = 512;           // idle keep-alive connections make room beyond it
-    int maxConnectionsPerClient = 16;   // per peer address (trusted proxies exempt)
-    int requestTimeoutMs = 10'000;      // from a request's first byte to its whole head
+    int maxConnectionsPerClient = 16;   // per client network (trusted proxies exempt)
+    // From the moment a connection waits for a request to its whole head.
+    int requestTimeoutMs = 3'000;
     // Waiting for the next request on a kept-alive connection, in total over
     // the connection's life: an answer does not refill it.
     int keepAliveIdleMs = 5'000;
@@ -47,12 +48,13 @@ struct HttpLimits {
 // Limits against password-mail floods and guessed log-ons.
 struct AbuseLimits {
     int passwordRequestsPerAddress = 3; // per main address and window
-    int passwordRequestsPerClient = 20; // per client IP and window
+    int passwordRequestsPerClient = 20; // per client network and window
+    int passwordRequestsTotal = 500;    // password mails in all per window
     int passwordRequestWindowSeconds = 3600;
     int pendingPasswordSeconds = 24 * 3600;   // a mailed password stays valid this long
     int unusedAccountSeconds = 7 * 24 * 3600; // never logged on to: removed after this
     int freeLogonFailures = 5;                // per account before the back-off starts
-    int freeClientLogonFailures = 30;         // per client IP before the back-off starts
+    int freeClientLogonFailures = 30;         // per client network before the back-off starts
     int maxLogonDelaySeconds = 900;           // the back-off doubles up to this
     int logonFailureMemorySeconds = 3600;     // failures older than this are forgotten
 };

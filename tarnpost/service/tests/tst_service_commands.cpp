@@ -192,6 +192,8 @@ void ServiceCommandsTest::refusesPasswordRequests_data() {
     QTest::newRow("domain without mailer")
         << QStringList{QStringLiteral("max@localhost")} << int(kMainDomainUnknown);
     QTest::newRow("two values") << QStringList{kOther, kMain} << int(kAccessDenied);
+    QTest::newRow("NUL in the address")
+        << QStringList{kOther + QChar(0) + u'x'} << int(kAccessDenied);
 }
 
 void ServiceCommandsTest::refusesPasswordRequests() {
@@ -213,6 +215,11 @@ void ServiceCommandsTest::refusesLogOn_data() {
     QTest::newRow("more values") << QStringList{kMain, kPasswordMark, kMain} << int(kAccessDenied);
     QTest::newRow("unknown command")
         << QStringList{QStringLiteral("frob"), kMain} << int(kAccessDenied);
+    // Refused as malformed before any database sees them.
+    QTest::newRow("NUL in the main address")
+        << QStringList{kMain + QChar(0), kPasswordMark} << int(kAccessDenied);
+    QTest::newRow("line feed in the password")
+        << QStringList{kMain, QStringLiteral("x\ny")} << int(kAccessDenied);
 }
 
 void ServiceCommandsTest::refusesLogOn() {
@@ -277,6 +284,9 @@ void ServiceCommandsTest::refusesNewAddresses_data() {
         << QStringList{kMain, "falsch", shop, kDomain1, kMain} << int(kWrongPassword);
     QTest::newRow("no account") << QStringList{kOther, p, shop, kDomain1, kOther}
                                 << int(kNoAccount);
+    QTest::newRow("NUL in the local part")
+        << QStringList{kMain, p, QStringLiteral("sh") + QChar(0) + u'p', kDomain1, kMain}
+        << int(kAccessDenied);
 }
 
 void ServiceCommandsTest::refusesNewAddresses() {

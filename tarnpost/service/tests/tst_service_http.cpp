@@ -1,6 +1,7 @@
 // The service's HTTP face over a real loopback connection: what it answers
 // to requests that are not the protocol's, and the limits that keep a
 // misbehaving client from holding it.
+#include "dienst/testing/LoadDriver.h"
 #include "dienst/testing/ServiceFixture.h"
 
 #include <QTcpSocket>
@@ -8,7 +9,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace tarnpost::service;
@@ -47,6 +50,7 @@ private slots:
     void limitsOpenConnections();
     void limitsConnectionsPerClient();
     void servesUsersWhileConnectionsAreHeld();
+    void servesUsersAmongManyAttackingAddresses();
     void answersOneRequestAtATimePerConnection();
 };
 
@@ -166,30 +170,31 @@ void ServiceHttpTest::closesIdleAndSlowConnections() {
 void ServiceHttpTest::limitsOpenConnections() {
     ServiceFixture service;
     service.Settings().http.maxConnections = 1;
+    service.Settings().mailCommand = QStringLiteral("sh -c \"sleep 2; cat >/dev/null\"");
     QVERIFY(service.Start());
-    // An idle connection makes room for a new one.
-    QTcpSocket idle;
-    idle.connectToHost(QHostAddress::LocalHost, service.Port());
-    QVERIFY(idle.waitForConnected(10'000));
-    QTest::qWait(100);
-    QCOMPARE(StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received),
-             200);
-    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 10'000);
-    // One in the middle of a request does not.
-    QTcpSocket holder;
-    holder.connectToHost(QHostAddress::LocalHost, service.Port());
-    QVERIFY(holder.waitForConnected(10'000));
-    holder.write("GET " + kQuery + " HTTP/1.1\r\n");
-    QVERIFY(holder.waitForBytesWritten(10'000));
+    // A connection that waits, idle or half-sent, makes room for a new one.
+    for (const QByteArray& sent : {QByteArray(), "GET " + kQuery + " HTTP/1.1\r\n"}) {
+        QTcpSocket waiting;
+        waiting.connectToHost(QHostAddress::LocalHost, service.Port());
+        QVERIFY(waiting.waitForConnected(10'000));
+        waiting.write(sent);
+        QTest::qWait(100);
+        QCOMPARE(
+            StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received),
+            200);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.state(), QAbstractSocket::UnconnectedState, 10'000);
+    }
+    // One whose request is being answered (a password mail on its way) does not.
+    QTcpSocket busy;
+    busy.connectToHost(QHostAddress::LocalHost, service.Port());
+    QVERIFY(busy.waitForConnected(10'000));
+    busy.write(Get("/?tpq-a7c3k9x2&reqpw&max@example.org"));
     QTest::qWait(200);
-    // The server must have taken the first connection before the second arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received) == 503,
-        10'000);
-    holder.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received), 200,
-        10'000);
+    QCOMPARE(StatusOf(RawExchange(service.Port(), Get(kQuery, "Connection: close\r\n")).received),
+             503);
+    QByteArray answer;
+    QTRY_VERIFY2_WITH_TIMEOUT((answer += busy.readAll()).contains("tpr-m4w8q2z6:0"),
+                              answer.constData(), 10'000);
 }
 
 namespace {
@@ -265,6 +270,38 @@ void ServiceHttpTest::servesUsersWhileConnectionsAreHeld() {
     }
     // An answer does not refill a connection's idle time: every one ends.
     QTRY_VERIFY_WITH_TIMEOUT(AllIn(attackers, QAbstractSocket::UnconnectedState), 20'000);
+}
+
+void ServiceHttpTest::servesUsersAmongManyAttackingAddresses() {
+    // 48 addresses hold 4 connections each, half of them half-sent and half
+    // silent, and come back at once when closed: three times what the
+    // service allows. A user from an address of its own is served all along.
+    ServiceFixture service;
+    service.Settings().http.maxConnections = 64;
+    service.Settings().http.maxConnectionsPerClient = 4;
+    service.Settings().abuse.freeClientLogonFailures = 1'000;
+    QVERIFY(service.Start());
+    LoadPlan plan;
+    plan.port = service.Port();
+    for (int address = 0; address < 48; ++address) {
+        for (int i = 0; i < 4; ++i) {
+            plan.holders.push_back(
+                {QStringLiteral("127.0.9.%1").arg(address + 2),
+                 i % 2 == 0 ? "GET " + kQuery + " HTTP/1.1\r\nHost: x" : QByteArray()});
+        }
+    }
+    int left = 40;
+    plan.users.push_back(
+        {QStringLiteral("127.0.8.2"),
+         [&left] { return left-- > 0 ? ServiceGet("auth&max@example.org&x") : QByteArray(); },
+         Wants(190)});
+    plan.holdersFirstMs = 500;
+    plan.durationMs = 30'000;
+    plan.requestTimeoutMs = 5'000;
+    // The service runs on this thread's event loop: the load runs beside it.
+    const LoadFigures figures = DriveLoadBesideEvents(plan);
+    QVERIFY2(figures.errors == 0, figures.ErrorSummary().constData());
+    QCOMPARE(figures.successes, qint64(40));
 }
 
 void ServiceHttpTest::answersOneRequestAtATimePerConnection() {

@@ -72,6 +72,7 @@ private slots:
     void keepsEveryMailedPasswordForADay();
     void removesAccountsNeverLoggedOnTo();
     void backsOffAfterFailedLogOns();
+    void capsPasswordMailInAll();
     void takesTheClientFromATrustedProxyOnly();
     void mailsBothAddressesWhenTheAccountMoves();
     void replacesOlderArgon2HashesOnLogOn();
@@ -133,28 +134,78 @@ void ServiceLimitsTest::removesAccountsNeverLoggedOnTo() {
     QCOMPARE(service.Code(QStringLiteral("auth"), {kMain, password}), int(kOk));
 }
 
+namespace {
+
+// The reply code of one request through a trusted proxy for `client`.
+int CodeVia(quint16 port, const QByteArray& client, const QByteArray& query) {
+    const QByteArray received =
+        RawExchange(port, RawGet(query, "X-Forwarded-For: " + client + "\r\n")).received;
+    const qsizetype code = received.lastIndexOf("tpr-m4w8q2z6:");
+    return code < 0 ? -1 : received.mid(code + 13).toInt();
+}
+
+} // namespace
+
 void ServiceLimitsTest::backsOffAfterFailedLogOns() {
+    // Guesses come through a trusted proxy from addresses of one IPv6 /64;
+    // the owner logs on from elsewhere.
     ServiceFixture service;
     service.Settings().abuse.freeLogonFailures = 3;
     service.Settings().abuse.freeClientLogonFailures = 6;
+    service.Settings().trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
     QVERIFY(service.Start());
-    const QString password = service.OpenAccount(kMain);
+    const QByteArray password = service.OpenAccount(kMain).toUtf8();
+    const QByteArray guess = "auth&max@example.org&falsch";
+    const QByteArray right = "auth&max@example.org&" + password;
+    const quint16 port = service.Port();
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(service.Code(QStringLiteral("auth"), {kMain, QStringLiteral("falsch")}),
+        QCOMPARE(CodeVia(port, "2001:db8:1:2::" + QByteArray::number(i + 1), guess),
                  int(kWrongPassword));
     }
-    // Even the right password waits: nothing is checked during the back-off.
-    QCOMPARE(service.Code(QStringLiteral("auth"), {kMain, password}), int(kLogonBackOff));
+    // The account's back-off runs: wrong guesses get its answer, the owner's
+    // right password from another network does not wait.
+    QCOMPARE(CodeVia(port, "2001:db8:1:2::9", guess), int(kLogonBackOff));
+    QCOMPARE(CodeVia(port, "2001:db8:1:2::a", guess), int(kLogonBackOff));
+    QCOMPARE(CodeVia(port, "198.51.100.7", right), int(kOk));
+    // The guessing network (any address of its /64) waits, unchecked, even
+    // with the right password; the owner's network does not.
+    QCOMPARE(CodeVia(port, "2001:db8:1:2::b", guess), int(kWrongPassword));
+    QCOMPARE(CodeVia(port, "2001:db8:1:2:ffff::1", right), int(kLogonBackOff));
+    QCOMPARE(CodeVia(port, "2001:db8:1:3::1", right), int(kOk));
+    QCOMPARE(CodeVia(port, "198.51.100.7", right), int(kOk));
     service.Clock().AdvanceSeconds(2);
-    QCOMPARE(service.Code(QStringLiteral("auth"), {kMain, password}), int(kOk));
-    // Per client: guesses at unknown accounts count too.
-    QCOMPARE(service.Code(QStringLiteral("auth"), {QStringLiteral("a@example.org"), "x"}),
-             int(kNoAccount));
-    QCOMPARE(service.Code(QStringLiteral("auth"), {QStringLiteral("b@example.org"), "x"}),
-             int(kNoAccount));
-    QCOMPARE(service.Code(QStringLiteral("auth"), {QStringLiteral("c@example.org"), "x"}),
-             int(kNoAccount));
-    QCOMPARE(service.Code(QStringLiteral("auth"), {kMain, password}), int(kLogonBackOff));
+    QCOMPARE(CodeVia(port, "2001:db8:1:2::c", right), int(kOk));
+    // Guesses at unknown accounts count for the network too.
+    for (const char* unknown : {"a", "b", "c", "d", "e", "f", "g"}) {
+        CodeVia(port, "192.0.2.1", QByteArray("auth&") + unknown + "@example.org&x");
+    }
+    QCOMPARE(CodeVia(port, "192.0.2.1", right), int(kLogonBackOff));
+    QCOMPARE(CodeVia(port, "192.0.2.2", right), int(kOk));
+}
+
+void ServiceLimitsTest::capsPasswordMailInAll() {
+    ServiceFixture service;
+    service.Settings().abuse.passwordRequestsTotal = 3;
+    service.Settings().abuse.passwordRequestsPerAddress = 1;
+    service.Settings().trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
+    // First the mail cannot go out: those requests do not count.
+    service.Settings().mailCommand = QStringLiteral("sh -c \"exit 75\"");
+    QVERIFY(service.Start());
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(CodeVia(service.Port(), "198.51.100.1", "reqpw&max@example.org"),
+                 int(kInternalError));
+    }
+    service.Settings().mailCommand.clear();
+    QVERIFY(service.Restart());
+    QCOMPARE(CodeVia(service.Port(), "198.51.100.1", "reqpw&max@example.org"), int(kOk));
+    // Every further client network, however many, shares the rest.
+    QCOMPARE(CodeVia(service.Port(), "198.51.100.2", "reqpw&a@example.org"), int(kOk));
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:7::1", "reqpw&b@example.org"), int(kOk));
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:8::1", "reqpw&c@example.org"),
+             int(kClientRequestLimit));
+    QCOMPARE(service.Mails().size(), 3);
+    service.Clock().AdvanceSeconds(3601);
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:8::1", "reqpw&c@example.org"), int(kOk));
 }
 
 void ServiceLimitsTest::takesTheClientFromATrustedProxyOnly() {
@@ -187,6 +238,11 @@ void ServiceLimitsTest::takesTheClientFromATrustedProxyOnly() {
     QVERIFY(RawExchange(service.Port(),
                         RawGet("reqpw&c@example.org", "X-Forwarded-For: 198.51.100.8\r\n"))
                 .received.endsWith("tpr-m4w8q2z6:0"));
+    // An IPv6 client counts by its /64: another address of it is the same client.
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:5:6::1", "reqpw&d@example.org"), int(kOk));
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:5:6:1:2:3:4", "reqpw&e@example.org"),
+             int(kClientRequestLimit));
+    QCOMPARE(CodeVia(service.Port(), "2001:db8:5:7::1", "reqpw&e@example.org"), int(kOk));
 }
 
 void ServiceLimitsTest::mailsBothAddressesWhenTheAccountMoves() {

@@ -141,14 +141,27 @@ void ServiceMailTest::outboxWritesPrivateFilesInOrder() {
 
 void ServiceMailTest::commandReceivesTheMail() {
     QTemporaryDir dir;
-    const QString script = WriteScript(dir, QStringLiteral("sendmail"), "cat > \"$1\"\n");
+    // Records its arguments beside the mail.
+    const QString script = WriteScript(dir, QStringLiteral("sendmail"),
+                                       "echo \"$*\" > \"$1.args\"\n"
+                                       "cat > \"$1\"\n");
     const QString received = dir.filePath(QStringLiteral("received mail.txt"));
-    CommandMailer mailer(QStringLiteral("\"%1\" \"%2\"").arg(script, received));
     const QByteArray mail = "To: max@example.org\n\nHallo\n";
-    QVERIFY(mailer.Send(QStringLiteral("max@example.org"), mail));
-    QFile file(received);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), mail);
+    const auto sent = [&](const QString& options) {
+        CommandMailer mailer(QStringLiteral("\"%1\" \"%2\" %3").arg(script, received, options),
+                             QStringLiteral("noreply@tarnpost.example"));
+        QFile file(received);
+        QFile arguments(received + QStringLiteral(".args"));
+        return mailer.Send(QStringLiteral("max@example.org"), mail) &&
+                       file.open(QIODevice::ReadOnly) && file.readAll() == mail &&
+                       arguments.open(QIODevice::ReadOnly)
+                   ? arguments.readAll().trimmed()
+                   : QByteArray();
+    };
+    // The envelope sender comes last, unless the command sets its own.
+    QCOMPARE(sent(QString()), received.toUtf8() + " -f noreply@tarnpost.example");
+    QCOMPARE(sent(QStringLiteral("-fbounce@example.org")),
+             received.toUtf8() + " -fbounce@example.org");
 }
 
 void ServiceMailTest::commandFailures_data() {
@@ -162,7 +175,7 @@ void ServiceMailTest::commandFailures() {
     QTemporaryDir dir;
     const QString program = script.isEmpty() ? dir.filePath(QStringLiteral("fehlt"))
                                              : WriteScript(dir, QStringLiteral("mailer"), script);
-    CommandMailer mailer(program);
+    CommandMailer mailer(program, QStringLiteral("noreply@tarnpost.example"));
     QVERIFY(!mailer.Send(QStringLiteral("max@example.org"), "To: max@example.org\n\nx\n"));
 }
 

@@ -205,6 +205,7 @@ void ServiceProgramTest::deliversMailThroughACommand() {
     const QString script = service.Path(QStringLiteral("sendmail"));
     QVERIFY(WriteFile(script, "#!/bin/sh\n"
                               "case \"$1\" in *fail*) exit 75;; esac\n"
+                              "echo \"$2 $3\" > \"$1.absender\"\n"
                               "cat > \"$1\"\n"));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString received = service.Path(QStringLiteral("gesendet.eml"));
@@ -217,6 +218,9 @@ void ServiceProgramTest::deliversMailThroughACommand() {
     const QByteArray mail = ReadFile(received);
     QVERIFY(mail.contains("\nTo: max@example.org\n"));
     QVERIFY(!PasswordIn(mail).isEmpty());
+    // Bounces go to the service's sender, not to its Unix user.
+    QCOMPARE(ReadFile(received + QStringLiteral(".absender")),
+             QByteArray("-f noreply@tarnpost.example\n"));
     QVERIFY(!QFile::exists(service.Path(QStringLiteral("postausgang"))));
     QCOMPARE(service.Stop(), 0);
 

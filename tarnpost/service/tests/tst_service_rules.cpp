@@ -1,5 +1,6 @@
 // The service's pure rules: reading the query, what the positional values
 // mean, which addresses and dates it accepts, and the reply texts.
+#include "dienst/ClientNetwork.h"
 #include "dienst/engine/AddressRules.h"
 #include "dienst/engine/CommandValues.h"
 #include "dienst/engine/ReplyCode.h"
@@ -32,6 +33,8 @@ class ServiceRulesTest : public QObject {
 private slots:
     void parseQuery_data();
     void parseQuery();
+    void clientNetwork_data();
+    void clientNetwork();
     void clientEncodingRoundTrip_data();
     void clientEncodingRoundTrip();
     void commandValues_data();
@@ -76,6 +79,13 @@ void ServiceRulesTest::parseQuery_data() {
                                 << false;
     QTest::newRow("not UTF-8") << kSignature + "&auth&%FF%FE" << true << "auth" << QStringList()
                                << false;
+    QTest::newRow("NUL") << kSignature + "&auth&max%00@example.org" << true << "auth"
+                         << QStringList() << false;
+    QTest::newRow("line feed") << kSignature + "&auth&a&b%0Ac" << true << "auth" << QStringList{"a"}
+                               << false;
+    QTest::newRow("DEL") << kSignature + "&auth&%7F" << true << "auth" << QStringList() << false;
+    QTest::newRow("C1 control") << kSignature + "&auth&%C2%85" << true << "auth" << QStringList()
+                                << false;
     QByteArray many = kSignature + "&add";
     QStringList twelve;
     for (int i = 0; i < 13; ++i) {
@@ -101,6 +111,27 @@ void ServiceRulesTest::parseQuery() {
         QCOMPARE(query->values, values);
         QCOMPARE(query->wellFormed, wellFormed);
     }
+}
+
+void ServiceRulesTest::clientNetwork_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("network");
+    QTest::newRow("IPv4") << "192.0.2.7"
+                          << "192.0.2.7";
+    QTest::newRow("IPv4 in IPv6 form") << "::ffff:192.0.2.7"
+                                       << "192.0.2.7";
+    QTest::newRow("IPv6 by its /64") << "2001:db8:1:2:a:b:c:d"
+                                     << "2001:db8:1:2::/64";
+    QTest::newRow("another address of the same /64") << "2001:db8:1:2::1"
+                                                     << "2001:db8:1:2::/64";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "::/64";
+}
+
+void ServiceRulesTest::clientNetwork() {
+    QFETCH(QString, address);
+    QFETCH(QString, network);
+    QCOMPARE(ClientNetwork(QHostAddress(address)), network);
 }
 
 void ServiceRulesTest::clientEncodingRoundTrip_data() {

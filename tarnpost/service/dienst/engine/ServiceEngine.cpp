@@ -1,5 +1,6 @@
 #include "dienst/engine/ServiceEngine.h"
 
+#include "dienst/ClientNetwork.h"
 #include "dienst/Log.h"
 #include "dienst/engine/AddressRules.h"
 #include "dienst/engine/ReplyCode.h"
@@ -53,6 +54,19 @@ int NewMainCode(int mainAddressCode) {
     }
 }
 
+// The answer to a change of one of the account's addresses: gone meanwhile
+// (deleted by a request at the same moment) is no fault of the service.
+int ChangeCode(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::kOk:
+        return kOk;
+    case StoreStatus::kNotFound:
+        return kNoSuchEntry;
+    default:
+        return kInternalError;
+    }
+}
+
 } // namespace
 
 ServiceEngine::ServiceEngine(const ServiceSettings& settings, AccountStore& store,
@@ -75,13 +89,12 @@ ServiceReply ServiceEngine::Handle(const ServiceQuery& query, const QHostAddress
     if (!query.wellFormed || !IsKnownCommand(query.command)) {
         return Reply(kAccessDenied);
     }
-    const QString clientText = client.toString();
     const CommandValues values = ReadCommandValues(query.command, query.values, settings_.domains);
     if (query.command == u"reqpw") {
-        return RequestPassword(values, clientText);
+        return RequestPassword(values, ClientNetwork(client));
     }
     Account account;
-    if (const int refused = Authenticate(values, clientText, &account); refused != kOk) {
+    if (const int refused = Authenticate(values, client, &account); refused != kOk) {
         return Reply(refused);
     }
     if (values.layoutCode != kOk) {
@@ -105,20 +118,20 @@ ServiceReply ServiceEngine::Handle(const ServiceQuery& query, const QHostAddress
     return Rename(account, values);
 }
 
-int ServiceEngine::Authenticate(const CommandValues& values, const QString& client,
+int ServiceEngine::Authenticate(const CommandValues& values, const QHostAddress& client,
                                 Account* account) {
     const bool wellFormed = CheckMainAddress(values.main, settings_.domains) == kOk;
     const QString main = NormalisedAddress(values.main);
     const QString accountSubject = AccountSubject(main);
-    const QString clientSubject = ClientSubject(client);
-    qint64 blockedUntil = 0;
-    QStringList withFailures;
-    if (store_.FindLogonFailures(accountSubject, clientSubject, &blockedUntil, &withFailures) !=
+    const QString clientSubject = ClientSubject(ClientNetwork(client));
+    QHash<QString, qint64> blockedUntil;
+    if (store_.FindLogonFailures(accountSubject, clientSubject, &blockedUntil) !=
         StoreStatus::kOk) {
         return kInternalError;
     }
-    if (blockedUntil > clock_.Now().toSecsSinceEpoch()) {
-        return kLogonBackOff; // no password is checked while the back-off runs
+    const qint64 now = clock_.Now().toSecsSinceEpoch();
+    if (blockedUntil.value(clientSubject) > now) {
+        return kLogonBackOff; // the guessing network waits; no password is checked
     }
     if (!wellFormed) {
         CountLogonFailure(QString(), client);
@@ -132,11 +145,16 @@ int ServiceEngine::Authenticate(const CommandValues& values, const QString& clie
         }
         return kInternalError;
     }
+    // The account's own back-off never refuses its password: guesses from
+    // many networks must not lock the owner out. Wrong ones keep counting
+    // and get the back-off's answer while it runs.
     const int checked =
         values.password ? CheckPassword(account, *values.password) : int(kWrongPassword);
     if (checked == kWrongPassword) {
         CountLogonFailure(main, client);
-    } else if (checked == kOk && withFailures.contains(accountSubject)) {
+        return blockedUntil.value(accountSubject) > now ? int(kLogonBackOff) : checked;
+    }
+    if (checked == kOk && blockedUntil.contains(accountSubject)) {
         store_.ClearLogonFailures(accountSubject);
     }
     return checked;
@@ -172,6 +190,15 @@ int ServiceEngine::CheckPassword(Account* account, const QString& password) {
         used = PasswordHasher::Hash(password);
     }
     if (used.isEmpty()) {
+        // Another request may have just made a mailed password the current
+        // one (and dropped the mailed ones) between our two reads.
+        Account current;
+        if (store_.FindAccount(main, &current) == StoreStatus::kOk &&
+            current.passwordHash != account->passwordHash &&
+            hasher_.Verify(current.passwordHash, password)) {
+            *account = current;
+            return kOk;
+        }
         return kWrongPassword;
     }
     if (store_.AcceptPassword(main, used) != StoreStatus::kOk) {
@@ -182,9 +209,9 @@ int ServiceEngine::CheckPassword(Account* account, const QString& password) {
     return kOk;
 }
 
-void ServiceEngine::CountLogonFailure(const QString& main, const QString& client) {
+void ServiceEngine::CountLogonFailure(const QString& main, const QHostAddress& client) {
     // For fail2ban: the client, never the values it sent.
-    qCInfo(lcDienst).noquote() << "Anmeldung fehlgeschlagen von" << client;
+    qCInfo(lcDienst).noquote() << "Anmeldung fehlgeschlagen von" << client.toString();
     const AbuseLimits& limits = settings_.abuse;
     const qint64 now = clock_.Now().toSecsSinceEpoch();
     const qint64 forgetBefore = now - limits.logonFailureMemorySeconds;
@@ -199,7 +226,7 @@ void ServiceEngine::CountLogonFailure(const QString& main, const QString& client
     if (!main.isEmpty()) {
         count(AccountSubject(main), limits.freeLogonFailures);
     }
-    count(ClientSubject(client), limits.freeClientLogonFailures);
+    count(ClientSubject(ClientNetwork(client)), limits.freeClientLogonFailures);
 }
 
 ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const QString& client) {
@@ -213,12 +240,19 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const Q
     const QDateTime now = clock_.Now();
     const AbuseLimits& limits = settings_.abuse;
     AccountStore::RequestLimit refusedBy = AccountStore::RequestLimit::kNone;
+    QString token;
     if (store_.RecordPasswordRequest(main, client, now.toSecsSinceEpoch(),
                                      now.toSecsSinceEpoch() - limits.passwordRequestWindowSeconds,
-                                     limits.passwordRequestsPerAddress,
-                                     limits.passwordRequestsPerClient,
-                                     &refusedBy) != StoreStatus::kOk) {
+                                     {limits.passwordRequestsPerAddress,
+                                      limits.passwordRequestsPerClient,
+                                      limits.passwordRequestsTotal},
+                                     &refusedBy, &token) != StoreStatus::kOk) {
         return Reply(kInternalError);
+    }
+    if (refusedBy == AccountStore::RequestLimit::kTotal) {
+        ThrottledWarning("request-limit",
+                         QStringLiteral("Passwort-Mails insgesamt begrenzt (reqpw-total)"));
+        return Reply(kClientRequestLimit);
     }
     if (refusedBy != AccountStore::RequestLimit::kNone) {
         ThrottledWarning(
@@ -227,9 +261,14 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const Q
         return Reply(refusedBy == AccountStore::RequestLimit::kAddress ? kAddressRequestLimit
                                                                        : kClientRequestLimit);
     }
+    // Only a mail that went out counts against the limits.
+    const auto forgetRequest = [&] {
+        store_.ForgetPasswordRequest(token);
+    };
     Account account;
     StoreStatus found = store_.FindAccount(main, &account);
     if (found == StoreStatus::kFailed) {
+        forgetRequest();
         return Reply(kInternalError);
     }
     bool newAccount = found == StoreStatus::kNotFound;
@@ -242,6 +281,7 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const Q
         if (stored == StoreStatus::kConflict) {
             newAccount = false; // opened at the same moment by another request
         } else if (stored != StoreStatus::kOk) {
+            forgetRequest();
             return Reply(kInternalError);
         }
     }
@@ -251,6 +291,7 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const Q
         if (newAccount) {
             store_.DeleteAccount(main);
         }
+        forgetRequest();
         return Reply(kInternalError);
     }
     const QByteArray mail = ComposeMail(PasswordMail(settings_, main, password, newAccount), now,
@@ -262,6 +303,7 @@ ServiceReply ServiceEngine::RequestPassword(const CommandValues& values, const Q
         } else {
             store_.RemovePendingHash(main, hash);
         }
+        forgetRequest();
         return Reply(kInternalError);
     }
     return Reply(kOk);
@@ -365,8 +407,7 @@ ServiceReply ServiceEngine::ChangeDate(const Account& account, const CommandValu
             return Reply(kExpiryNotAhead);
         }
     }
-    return Reply(store_.SetExpiry(record.address, expiry) == StoreStatus::kOk ? kOk
-                                                                              : kInternalError);
+    return Reply(ChangeCode(store_.SetExpiry(record.address, expiry)));
 }
 
 ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& values) {
@@ -377,7 +418,7 @@ ServiceReply ServiceEngine::Delete(const Account& account, const CommandValues& 
     if (clock_.Now().toSecsSinceEpoch() - record.createdAt < settings_.settleSeconds) {
         return Reply(kTooNewToDelete);
     }
-    return Reply(store_.DeleteAddress(record.address) == StoreStatus::kOk ? kOk : kInternalError);
+    return Reply(ChangeCode(store_.DeleteAddress(record.address)));
 }
 
 ServiceReply ServiceEngine::Rename(const Account& account, const CommandValues& values) {

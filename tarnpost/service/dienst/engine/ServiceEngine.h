@@ -14,9 +14,14 @@
 //   hearen  move the account to a new main address (not for trial accounts)
 //
 // No command sees an expired address (the housekeeping deletes them).
-// Failed log-ons are counted per account and per client; beyond the free
-// ones each further failure doubles the wait before the next try, answered
-// without checking any password. Safe to call from several threads at once:
+// Limits count clients by network (ClientNetwork: an IPv4 address, an IPv6
+// /64). Failed log-ons are counted per account and per client network;
+// beyond the free ones each further failure doubles the wait. A network
+// that waits is answered without any password check; an account's wait
+// never refuses the right password (its owner is not locked out by others'
+// guesses), only wrong ones get the back-off's answer. Password mails are
+// limited per main address, per client network and in all; a mail that
+// could not be sent does not count. Safe to call from several threads at once:
 // everything several instances must agree on lives in the store.
 #pragma once
 
@@ -50,10 +55,10 @@ private:
     // An expiry date the purge keeps for at least one day: after today.
     [[nodiscard]] bool IsAhead(QDate expiry) const;
     // kOk with `account` filled, or the code that refuses the caller.
-    int Authenticate(const CommandValues& values, const QString& client, Account* account);
+    int Authenticate(const CommandValues& values, const QHostAddress& client, Account* account);
     // kOk when `password` is the account's password or one of its mailed ones.
     int CheckPassword(Account* account, const QString& password);
-    void CountLogonFailure(const QString& main, const QString& client);
+    void CountLogonFailure(const QString& main, const QHostAddress& client);
 
     ServiceReply RequestPassword(const CommandValues& values, const QString& client);
     ServiceReply Status(const Account& account);

@@ -1,6 +1,8 @@
 #include "dienst/http/HttpServer.h"
 
-#include <QElapsedTimer>
+#include "dienst/ClientNetwork.h"
+#include "dienst/http/HttpConnection.h"
+
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -9,9 +11,6 @@
 
 namespace tarnpost::service {
 namespace {
-
-constexpr qint64 kMaxPendingOutput = 1024 * 1024;
-constexpr int kCloseGraceMs = 2'000;
 
 QByteArray ReasonPhrase(int status) {
     switch (status) {
@@ -46,171 +45,6 @@ QByteArray ReasonPhrase(int status) {
 
 } // namespace
 
-// One client connection; deletes itself when the connection is gone.
-class HttpConnection final : public QObject {
-public:
-    HttpConnection(quint64 id, QTcpSocket* socket, HttpServer* server)
-        : id_(id)
-        , socket_(socket)
-        , peer_(socket->peerAddress())
-        , server_(server)
-        , limits_(server->limits_)
-        , reader_(limits_.maxRequestHeadBytes) {
-        socket_->setParent(this);
-        // Pipelined requests wait here while one is being answered; beyond
-        // this the kernel's window holds the client back.
-        socket_->setReadBufferSize(2 * static_cast<qint64>(limits_.maxRequestHeadBytes));
-        timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, this, &HttpConnection::TimedOut);
-        connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::Read);
-        connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::Finish);
-        connect(socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::Finish);
-        WaitForRequest();
-        if (socket_->bytesAvailable() > 0) {
-            Read();
-        }
-    }
-
-    ~HttpConnection() override { socket_->disconnect(this); }
-    HttpConnection(const HttpConnection&) = delete;
-    HttpConnection& operator=(const HttpConnection&) = delete;
-
-    [[nodiscard]] bool IsIdle() const { return phase_ == Phase::kIdle; }
-    [[nodiscard]] const QHostAddress& Peer() const { return peer_; }
-
-    void Abort() { socket_->abort(); }
-
-    void Deliver(const HttpResponse& response) {
-        if (phase_ != Phase::kBusy) {
-            return;
-        }
-        ++served_;
-        const bool keepAlive = keepAlive_ && served_ < limits_.maxRequestsPerConnection;
-        if (!Answer(response, keepAlive, headRequest_)) {
-            return;
-        }
-        WaitForRequest();
-        Read();
-    }
-
-private:
-    enum class Phase { kIdle, kReceiving, kBusy, kClosing };
-
-    void Read() {
-        if (phase_ == Phase::kClosing) {
-            socket_->readAll(); // the answer is out; whatever follows is not read
-            return;
-        }
-        if (phase_ == Phase::kBusy) {
-            return; // read once the answer is out
-        }
-        const QByteArray data = socket_->readAll();
-        if (!data.isEmpty() && phase_ == Phase::kIdle) {
-            idleUsedMs_ += idleSince_.elapsed();
-            phase_ = Phase::kReceiving;
-            timer_.start(limits_.requestTimeoutMs);
-        }
-        reader_.Feed(data);
-        HttpRequestReader::Result next = reader_.Next();
-        switch (next.state) {
-        case HttpRequestReader::State::kNeedMore:
-            if (phase_ == Phase::kReceiving && !reader_.HasPartialRequest()) {
-                WaitForRequest(); // only blank lines came
-            }
-            return;
-        case HttpRequestReader::State::kError: {
-            HttpResponse response;
-            response.status = next.errorStatus;
-            Answer(response, false, false);
-            return;
-        }
-        case HttpRequestReader::State::kRequest:
-            phase_ = Phase::kBusy;
-            timer_.stop();
-            keepAlive_ = next.head.keepAlive;
-            headRequest_ = next.head.method == "HEAD";
-            server_->Dispatch(id_, HttpRequest{std::move(next.head), peer_});
-            return;
-        }
-    }
-
-    // False when the connection closes after this answer.
-    bool Answer(const HttpResponse& response, bool keepAlive, bool headRequest) {
-        socket_->write(SerialiseResponse(response, keepAlive, headRequest));
-        if (!keepAlive || socket_->bytesToWrite() > kMaxPendingOutput) {
-            Close();
-            return false;
-        }
-        return true;
-    }
-
-    // Idle until the next request's first byte, within what is left of the
-    // connection's waiting time.
-    void WaitForRequest() {
-        const qint64 left = limits_.keepAliveIdleMs - idleUsedMs_;
-        if (left <= 0) {
-            Close();
-            return;
-        }
-        phase_ = Phase::kIdle;
-        idleSince_.start();
-        timer_.start(static_cast<int>(left));
-    }
-
-    void TimedOut() {
-        switch (phase_) {
-        case Phase::kClosing:
-            socket_->abort();
-            return;
-        case Phase::kReceiving: {
-            HttpResponse response;
-            response.status = 408;
-            Answer(response, false, false);
-            return;
-        }
-        case Phase::kIdle:
-            Close();
-            return;
-        case Phase::kBusy:
-            return;
-        }
-    }
-
-    // Sends what is written, then closes; a client that does not take it
-    // within the grace period is cut off.
-    void Close() {
-        phase_ = Phase::kClosing;
-        timer_.start(kCloseGraceMs);
-        socket_->disconnectFromHost();
-    }
-
-    void Finish() {
-        if (finished_) {
-            return;
-        }
-        finished_ = true;
-        phase_ = Phase::kClosing;
-        timer_.stop();
-        server_->Forget(id_, peer_);
-        deleteLater();
-    }
-
-    quint64 id_;
-    QTcpSocket* socket_;
-    QHostAddress peer_;
-    HttpServer* server_;
-    const HttpLimits& limits_;
-    HttpRequestReader reader_;
-    QTimer timer_;
-    QElapsedTimer idleSince_;
-    qint64 idleUsedMs_ = 0;
-    Phase phase_ = Phase::kIdle;
-    int served_ = 0;
-    bool keepAlive_ = true;
-    bool headRequest_ = false;
-    bool finished_ = false;
-};
-
 namespace {
 
 void Refuse(QTcpSocket* socket) {
@@ -219,7 +53,7 @@ void Refuse(QTcpSocket* socket) {
     socket->write(SerialiseResponse(busy, false, false));
     socket->disconnectFromHost();
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(HttpServer::kCloseGraceMs, socket, [socket] { socket->abort(); });
 }
 
 } // namespace
@@ -296,29 +130,48 @@ void HttpServer::AcceptConnections() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         const bool counted = !limits_.exemptPeers.contains(peer);
-        if ((counted && perClient_.value(peer) >= limits_.maxConnectionsPerClient) ||
-            (connections_.size() >= limits_.maxConnections && !CloseAnIdleConnection())) {
+        const QString network = counted ? ClientNetwork(peer) : QString();
+        if ((counted && perNetwork_.value(network) >= limits_.maxConnectionsPerClient) ||
+            (connections_.size() >= limits_.maxConnections && !MakeRoom())) {
             Refuse(socket);
             continue;
         }
         if (counted) {
-            ++perClient_[peer];
+            ++perNetwork_[network];
         }
         const quint64 id = ++nextId_;
-        auto* connection = new HttpConnection(id, socket, this);
+        auto* connection = new HttpConnection(id, socket, network, this);
         connection->setParent(this);
         connections_.insert(id, connection);
     }
 }
 
-bool HttpServer::CloseAnIdleConnection() {
+bool HttpServer::MakeRoom() {
+    // The network that holds the most connections gives one up: the one
+    // that has been silent longest, idle or in the middle of a request.
+    // Trusted proxies (no network) carry everyone: theirs go last. A
+    // connection whose request is being answered stays.
+    HttpConnection* victim = nullptr;
+    int victimHeld = -1;
+    qint64 victimSilentMs = -1;
     for (HttpConnection* connection : std::as_const(connections_)) {
-        if (connection->IsIdle()) {
-            connection->Abort(); // Finish() forgets it
-            return true;
+        if (!connection->IsWaiting()) {
+            continue;
+        }
+        const int held =
+            connection->Network().isEmpty() ? 0 : perNetwork_.value(connection->Network());
+        const qint64 silentMs = connection->SilentMs();
+        if (held > victimHeld || (held == victimHeld && silentMs > victimSilentMs)) {
+            victim = connection;
+            victimHeld = held;
+            victimSilentMs = silentMs;
         }
     }
-    return false;
+    if (victim == nullptr) {
+        return false;
+    }
+    victim->Abort(); // Finish() forgets it
+    return true;
 }
 
 void HttpServer::Dispatch(quint64 id, const HttpRequest& request) {
@@ -336,11 +189,11 @@ void HttpServer::Deliver(quint64 id, const HttpResponse& response) {
     }
 }
 
-void HttpServer::Forget(quint64 id, const QHostAddress& peer) {
+void HttpServer::Forget(quint64 id, const QString& network) {
     connections_.remove(id);
-    const auto counted = perClient_.find(peer);
-    if (counted != perClient_.end() && --counted.value() <= 0) {
-        perClient_.erase(counted);
+    const auto counted = perNetwork_.find(network);
+    if (counted != perNetwork_.end() && --counted.value() <= 0) {
+        perNetwork_.erase(counted);
     }
 }
 

@@ -5,15 +5,16 @@
 // that send mail), so no request waits for another's hashing, database work
 // or mail, and each answer goes out as soon as it is ready.
 //
-// Per connection one request at a time: pipelined requests wait in the
-// socket's bounded buffer and are read once the answer before them is out.
-// Limits: the head size of HttpLimits; requestTimeoutMs for a request to
-// arrive whole; keepAliveIdleMs of waiting for requests in total per
-// connection (an answer does not refill it) and maxRequestsPerConnection;
-// maxConnectionsPerClient per peer address; maxConnections in all, where a
-// new connection closes an idle kept-alive one before it is refused with
-// 503; at most 1 MiB of answers waiting for a client that does not read.
-// Malformed requests get their 4xx/5xx status and the connection is closed.
+// Per connection one request at a time (see HttpConnection). Limits: the
+// head size of HttpLimits; requestTimeoutMs for a request to arrive whole;
+// keepAliveIdleMs of waiting for requests in total per connection and
+// maxRequestsPerConnection; maxConnectionsPerClient per client network (an
+// IPv4 address, an IPv6 /64; trusted proxies exempt); maxConnections in
+// all. When all are taken, a new connection closes one that waits (idle or
+// half-sent) from the network holding the most, the longest silent first;
+// only when every one is being answered it gets 503. At most 1 MiB of
+// answers waits for a client that does not read. Malformed requests get
+// their 4xx/5xx status and the connection is closed.
 #pragma once
 
 #include "dienst/ServiceSettings.h"
@@ -55,6 +56,9 @@ class HttpConnection;
 class HttpServer final : public QObject {
     Q_OBJECT
 public:
+    // A closing connection's last answer gets this long to leave.
+    static constexpr int kCloseGraceMs = 2'000;
+
     HttpServer(HttpLimits limits, HttpHandler handler, HttpLaneChooser sendsMail = {},
                QObject* parent = nullptr);
     // Closes every connection and waits for the workers.
@@ -73,10 +77,10 @@ public:
 private:
     friend class HttpConnection;
     void AcceptConnections();
-    bool CloseAnIdleConnection();
+    bool MakeRoom();
     void Dispatch(quint64 id, const HttpRequest& request);
     void Deliver(quint64 id, const HttpResponse& response);
-    void Forget(quint64 id, const QHostAddress& peer);
+    void Forget(quint64 id, const QString& network);
 
     HttpLimits limits_;
     HttpHandler handler_;
@@ -85,7 +89,7 @@ private:
     QThreadPool workers_;
     QThreadPool mailWorkers_;
     QHash<quint64, HttpConnection*> connections_;
-    QHash<QHostAddress, int> perClient_;
+    QHash<QString, int> perNetwork_; // open connections by client network
     quint64 nextId_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace tarnpost::service {
 namespace {
 
@@ -16,6 +18,13 @@ int HexValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// C0 and C1 control characters and DEL: no value of the protocol holds one,
+// and a NUL would cut the text short on its way into PostgreSQL.
+bool HasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -66,7 +75,7 @@ std::optional<ServiceQuery> ParseServiceQuery(QByteArrayView rawQuery, QByteArra
             continue;
         }
         const std::optional<QString> text = DecodeQueryValue(piece);
-        if (!text) {
+        if (!text || HasControlCharacter(*text)) {
             query.wellFormed = false;
             continue;
         }

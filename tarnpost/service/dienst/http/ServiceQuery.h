@@ -15,9 +15,10 @@ namespace tarnpost::service {
 inline constexpr int kMaxQueryValues = 12;
 
 struct ServiceQuery {
-    QString command;        // empty when the query names none
-    QStringList values;     // decoded, in order
-    bool wellFormed = true; // false: bad percent-encoding, not UTF-8, or too many values
+    QString command;    // empty when the query names none
+    QStringList values; // decoded, in order
+    // false: bad percent-encoding, not UTF-8, a control character, or too many values
+    bool wellFormed = true;
 };
 
 // nullopt when the query does not begin with exactly `signature` followed by

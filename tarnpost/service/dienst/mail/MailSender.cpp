@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace tarnpost::service {
@@ -50,8 +51,9 @@ bool OutboxMailer::Send(const QString& recipient, const QByteArray& mail) {
     return true;
 }
 
-CommandMailer::CommandMailer(QString commandLine)
-    : commandLine_(std::move(commandLine)) {}
+CommandMailer::CommandMailer(QString commandLine, QString envelopeSender)
+    : commandLine_(std::move(commandLine))
+    , envelopeSender_(std::move(envelopeSender)) {}
 
 bool CommandMailer::Send(const QString& recipient, const QByteArray& mail) {
     Q_UNUSED(recipient)
@@ -61,6 +63,14 @@ bool CommandMailer::Send(const QString& recipient, const QByteArray& mail) {
         return false;
     }
     const QString program = arguments.takeFirst();
+    const bool senderGiven = std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+        return a.startsWith(QLatin1String("-f"));
+    });
+    if (!senderGiven && !envelopeSender_.isEmpty()) {
+        // Last, after the command's own options: a wrapper such as
+        // sh -c "..." takes it as its positional parameters.
+        arguments += {QStringLiteral("-f"), envelopeSender_};
+    }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());

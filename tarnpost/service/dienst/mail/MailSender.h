@@ -32,16 +32,19 @@ private:
 
 // Pipes each mail into a command such as "/usr/sbin/sendmail -t -i", which
 // must take the recipients from the mail's headers; the command line is
-// split like a shell would (quotes), never run through a shell. A command
-// that does not end within 10 seconds or ends with an exit code other than 0
-// has failed.
+// split like a shell would (quotes), never run through a shell. The
+// envelope sender follows as "-f <sender>" (bounces return to it, not to
+// the service's Unix user), unless the command line sets one itself. A
+// command that does not end within 10 seconds or ends with an exit code
+// other than 0 has failed.
 class CommandMailer final : public MailSender {
 public:
-    explicit CommandMailer(QString commandLine);
+    CommandMailer(QString commandLine, QString envelopeSender);
     [[nodiscard]] bool Send(const QString& recipient, const QByteArray& mail) override;
 
 private:
     QString commandLine_;
+    QString envelopeSender_;
 };
 
 } // namespace tarnpost::service

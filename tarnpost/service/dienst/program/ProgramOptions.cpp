@@ -61,12 +61,13 @@ constexpr SettingOption kSettingOptions[] = {
     {"workers", "anzahl", "Arbeits-Threads für Anfragen (Vorgabe 0 = einer je Kern)."},
     {"max-connections", "anzahl", "Offene Verbindungen insgesamt (Vorgabe 512)."},
     {"max-connections-per-client", "anzahl",
-     "Offene Verbindungen je Client-Adresse (Vorgabe 16; vertraute Proxys ausgenommen)."},
+     "Offene Verbindungen je Client-Netz (Vorgabe 16; vertraute Proxys ausgenommen)."},
     {"keep-alive-seconds", "sekunden",
      "So lange wartet eine Verbindung insgesamt auf weitere Anfragen (Vorgabe 5)."},
     {"reqpw-per-address", "anzahl", "Passwort-Mails je Haupt-Adresse und Stunde (Vorgabe 3)."},
     {"reqpw-per-client", "anzahl",
-     "Passwort-Anforderungen je Client-Adresse und Stunde (Vorgabe 20)."},
+     "Passwort-Anforderungen je Client-Netz (IPv4-Adresse, IPv6-/64) und Stunde (Vorgabe 20)."},
+    {"reqpw-total", "anzahl", "Passwort-Mails insgesamt je Stunde (Vorgabe 500)."},
     {"password-valid-hours", "stunden",
      "So lange gilt ein zugeschicktes Passwort, bis es benutzt wird (Vorgabe 24)."},
     {"unused-account-days", "tage",
@@ -245,6 +246,7 @@ QString ApplyValues(const QMap<QString, QString>& values, ServiceSettings* setti
     AbuseLimits& abuse = settings->abuse;
     read.Number("reqpw-per-address", 1, 1'000'000, &abuse.passwordRequestsPerAddress);
     read.Number("reqpw-per-client", 1, 1'000'000, &abuse.passwordRequestsPerClient);
+    read.Number("reqpw-total", 1, 10'000'000, &abuse.passwordRequestsTotal);
     int hours = abuse.pendingPasswordSeconds / 3600;
     read.Number("password-valid-hours", 1, 24 * 365, &hours);
     abuse.pendingPasswordSeconds = hours * 3600;

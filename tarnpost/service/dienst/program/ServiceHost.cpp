@@ -27,7 +27,7 @@ HttpLimits WithExemptProxies(HttpLimits limits, const QList<QHostAddress>& proxi
 
 std::unique_ptr<MailSender> MakeMailSender(const ServiceSettings& settings) {
     if (!settings.mailCommand.isEmpty()) {
-        return std::make_unique<CommandMailer>(settings.mailCommand);
+        return std::make_unique<CommandMailer>(settings.mailCommand, settings.EffectiveMailFrom());
     }
     return std::make_unique<OutboxMailer>(settings.outbox);
 }

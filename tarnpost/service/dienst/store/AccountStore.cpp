@@ -12,13 +12,22 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 namespace tarnpost::service {
 namespace {
 
 constexpr qint64 kReopenIntervalMs = 1'000;
+// How long SQLite waits for another writer's lock before it reports busy.
+constexpr int kBusyTimeoutMs = 5'000;
+// A write transaction that lost a race runs again, within these bounds.
+constexpr int kTransactionAttempts = 12;
+constexpr qint64 kTransactionRetryMs = 10'000;
 
 int NextConnectionNumber() {
     static QAtomicInt counter;
@@ -136,7 +145,7 @@ bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
             return false;
         }
         database.setDatabaseName(settings.file);
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     } else {
         database.setHostName(settings.host);
         database.setPort(settings.port);
@@ -177,23 +186,80 @@ bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
            ShareDatabaseWithGroup(settings.file, settings.lookupGroup, error);
 }
 
-StoreStatus AccountStore::InTransaction(const TransactionBody& body) {
-    QSqlDatabase database = Database();
-    if (!database.transaction()) {
-        ReportFailure(database.lastError());
-        return StoreStatus::kFailed;
+namespace {
+
+// Starts a write transaction that holds the write lock from its first
+// statement: SQLite's deferred BEGIN would take it only at the first write
+// and then fail at once, without waiting, when another writer came between.
+// On PostgreSQL every statement sees what others committed before it (READ
+// COMMITTED); rows and unique keys are locked as they are written, and a
+// race lost on a unique key ends in a conflict that the caller retries.
+bool Begin(QSqlDatabase& database, bool sqlite) {
+    if (!sqlite) {
+        if (!database.transaction()) {
+            ReportFailure(database.lastError());
+            return false;
+        }
+        return true;
     }
-    const StoreStatus status = body(database);
-    if (status == StoreStatus::kOk) {
-        if (database.commit()) {
+    QSqlQuery begin(database);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        ReportFailure(begin.lastError());
+        return false;
+    }
+    return true;
+}
+
+// A short random pause before the next try, longer with every try, so that
+// writers that collided do not collide again in step.
+void PauseBeforeRetry(int attempt) {
+    const int ceilingMs = std::min(1 << std::min(attempt, 6), 50);
+    QThread::msleep(
+        static_cast<unsigned long>(QRandomGenerator::global()->bounded(1, ceilingMs + 1)));
+}
+
+// Clears the retry flag however the transaction ends.
+struct RetriedConflicts {
+    RetriedConflicts() { SetConflictsRetried(true); }
+    ~RetriedConflicts() { SetConflictsRetried(false); }
+    RetriedConflicts(const RetriedConflicts&) = delete;
+    RetriedConflicts& operator=(const RetriedConflicts&) = delete;
+};
+
+} // namespace
+
+StoreStatus AccountStore::InTransaction(const TransactionBody& body) {
+    const QDeadlineTimer deadline(kTransactionRetryMs);
+    for (int attempt = 1;; ++attempt) {
+        QSqlDatabase database = Database();
+        StoreStatus status = StoreStatus::kFailed;
+        {
+            const RetriedConflicts retried;
+            if (Begin(database, sqlite_)) {
+                status = body(database);
+                if (status == StoreStatus::kOk) {
+                    if (database.commit()) {
+                        return status;
+                    }
+                    ReportFailure(database.lastError());
+                    status = StoreStatus::kFailed;
+                }
+                database.rollback();
+            }
+        }
+        if (status != StoreStatus::kFailed) {
+            return status; // an answer: not found, taken, exhausted
+        }
+        const QSqlError failure = LastFailure();
+        if (!IsWriteConflict(failure)) {
+            return status; // logged where it happened
+        }
+        if (attempt >= kTransactionAttempts || deadline.hasExpired()) {
+            ReportFailure(failure);
             return status;
         }
-        ReportFailure(database.lastError());
-        database.rollback();
-        return StoreStatus::kFailed;
+        PauseBeforeRetry(attempt);
     }
-    database.rollback();
-    return status;
 }
 
 StoreStatus AccountStore::FindAccount(const QString& main, Account* account) {
@@ -217,18 +283,18 @@ StoreStatus AccountStore::FindAccount(const QString& main, Account* account) {
 }
 
 StoreStatus AccountStore::CreateAccount(const Account& account, qint64 now) {
-    Account existing;
-    const StoreStatus found = FindAccount(account.mainAddress, &existing);
-    if (found != StoreStatus::kNotFound) {
-        return found == StoreStatus::kOk ? StoreStatus::kConflict : found;
+    // Opened at the same moment by another request: taken, not an error.
+    const Statement inserted =
+        Run(Database(),
+            QStringLiteral("INSERT INTO accounts (main_address, password_hash, pending_hash, "
+                           "level, free_count, created_at) VALUES (?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT (main_address) DO NOTHING"),
+            {account.mainAddress, NullableText(account.passwordHash),
+             NullableText(account.pendingHash), account.level, account.freeCount, now});
+    if (!inserted) {
+        return StoreStatus::kFailed;
     }
-    return Run(Database(),
-               QStringLiteral("INSERT INTO accounts (main_address, password_hash, pending_hash, "
-                              "level, free_count, created_at) VALUES (?, ?, ?, ?, ?, ?)"),
-               {account.mainAddress, NullableText(account.passwordHash),
-                NullableText(account.pendingHash), account.level, account.freeCount, now})
-               ? StoreStatus::kOk
-               : StoreStatus::kFailed;
+    return inserted->numRowsAffected() > 0 ? StoreStatus::kOk : StoreStatus::kConflict;
 }
 
 StoreStatus AccountStore::DeleteAccount(const QString& main) {

@@ -24,6 +24,7 @@
 #include "dienst/Records.h"
 #include "dienst/ServiceSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -95,19 +96,27 @@ public:
     // Every stored address with its owner, by address.
     StoreStatus AllAddresses(QList<AddressRecord>* addresses);
 
-    // Records a password request for `main` from `client` at `now`, unless
-    // either already made `limit...` requests since `since`: then nothing is
-    // recorded and `refusedBy` says which limit was reached (0 = none).
-    enum class RequestLimit { kNone, kAddress, kClient };
+    // Records a password request for `main` from the client network `client`
+    // at `now`, unless either, or all requests together, already reached
+    // their limit since `since`: then nothing is recorded and `refusedBy`
+    // says which limit it was. `token` names the record for
+    // ForgetPasswordRequest (a mail that could not be sent does not count).
+    enum class RequestLimit { kNone, kAddress, kClient, kTotal };
+    struct RequestLimits {
+        int perAddress = 0;
+        int perClient = 0;
+        int total = 0;
+    };
     StoreStatus RecordPasswordRequest(const QString& main, const QString& client, qint64 now,
-                                      qint64 since, int limitAddress, int limitClient,
-                                      RequestLimit* refusedBy);
+                                      qint64 since, const RequestLimits& limits,
+                                      RequestLimit* refusedBy, QString* token);
+    StoreStatus ForgetPasswordRequest(const QString& token);
 
-    // Failed log-ons per subject ("konto:<main>", "ip:<address>").
-    // `blockedUntil`: the latest time until which the account or the client
-    // may not log on; `known`: the subjects with failures on record.
+    // Failed log-ons per subject ("konto:<main>", "ip:<client network>").
+    // `blockedUntil`: until when each of the two subjects with failures on
+    // record is held back (0 = not held back).
     StoreStatus FindLogonFailures(const QString& account, const QString& client,
-                                  qint64* blockedUntil, QStringList* known);
+                                  QHash<QString, qint64>* blockedUntil);
     // Counts one more failure (starting from 1 when the last one came before
     // `forgetBefore`); `failures` is the new count.
     StoreStatus CountLogonFailure(const QString& subject, qint64 now, qint64 forgetBefore,

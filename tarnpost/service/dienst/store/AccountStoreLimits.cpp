@@ -9,16 +9,17 @@
 namespace tarnpost::service {
 
 StoreStatus AccountStore::RecordPasswordRequest(const QString& main, const QString& client,
-                                                qint64 now, qint64 since, int limitAddress,
-                                                int limitClient, RequestLimit* refusedBy) {
+                                                qint64 now, qint64 since,
+                                                const RequestLimits& limits,
+                                                RequestLimit* refusedBy, QString* token) {
     // Recorded first, counted after: of requests racing on several instances
     // none gets past the limit unseen.
-    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    *token = QUuid::createUuid().toString(QUuid::Id128);
     const QSqlDatabase database = Database();
     if (!Run(database,
              QStringLiteral("INSERT INTO password_requests (account, client, token, requested_at) "
                             "VALUES (?, ?, ?, ?)"),
-             {main, client, token, now})) {
+             {main, client, *token, now})) {
         return StoreStatus::kFailed;
     }
     const auto count = [&](const char* column, const QString& value, int* counted) {
@@ -30,21 +31,31 @@ StoreStatus AccountStore::RecordPasswordRequest(const QString& main, const QStri
     };
     int byAddress = 0;
     int byClient = 0;
-    if (!count("account", main, &byAddress) || !count("client", client, &byClient)) {
+    int inAll = 0;
+    if (!count("account", main, &byAddress) || !count("client", client, &byClient) ||
+        !Count(database,
+               QStringLiteral("SELECT COUNT(*) FROM password_requests WHERE requested_at >= ?"),
+               {since}, &inAll)) {
         return StoreStatus::kFailed;
     }
-    *refusedBy = byAddress > limitAddress ? RequestLimit::kAddress
-                 : byClient > limitClient ? RequestLimit::kClient
-                                          : RequestLimit::kNone;
-    if (*refusedBy != RequestLimit::kNone &&
-        !Run(database, QStringLiteral("DELETE FROM password_requests WHERE token = ?"), {token})) {
+    *refusedBy = byAddress > limits.perAddress ? RequestLimit::kAddress
+                 : byClient > limits.perClient ? RequestLimit::kClient
+                 : inAll > limits.total        ? RequestLimit::kTotal
+                                               : RequestLimit::kNone;
+    if (*refusedBy != RequestLimit::kNone && ForgetPasswordRequest(*token) != StoreStatus::kOk) {
         return StoreStatus::kFailed;
     }
     return StoreStatus::kOk;
 }
 
+StoreStatus AccountStore::ForgetPasswordRequest(const QString& token) {
+    return Run(Database(), QStringLiteral("DELETE FROM password_requests WHERE token = ?"), {token})
+               ? StoreStatus::kOk
+               : StoreStatus::kFailed;
+}
+
 StoreStatus AccountStore::FindLogonFailures(const QString& account, const QString& client,
-                                            qint64* blockedUntil, QStringList* known) {
+                                            QHash<QString, qint64>* blockedUntil) {
     const Statement query = Run(Database(),
                                 QStringLiteral("SELECT subject, blocked_until FROM logon_failures "
                                                "WHERE subject = ? OR subject = ?"),
@@ -52,11 +63,9 @@ StoreStatus AccountStore::FindLogonFailures(const QString& account, const QStrin
     if (!query) {
         return StoreStatus::kFailed;
     }
-    *blockedUntil = 0;
-    known->clear();
+    blockedUntil->clear();
     while (query->next()) {
-        known->append(query->value(0).toString());
-        *blockedUntil = std::max(*blockedUntil, query->value(1).toLongLong());
+        blockedUntil->insert(query->value(0).toString(), query->value(1).toLongLong());
     }
     return StoreStatus::kOk;
 }

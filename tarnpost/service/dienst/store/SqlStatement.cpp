@@ -14,6 +14,9 @@ namespace {
 
 // A statement on this thread failed: check the connection before its next use.
 thread_local bool tStatementFailed = false;
+// The last failure on this thread, and whether conflicts are retried now.
+thread_local QSqlError tLastFailure;
+thread_local bool tConflictsRetried = false;
 
 // Statements prepared on each connection, by connection name and statement
 // text. A kept statement runs in one round trip to PostgreSQL, where
@@ -51,8 +54,37 @@ std::optional<QDate> DateFrom(const QVariant& value) {
 }
 
 void ReportFailure(const QSqlError& error) {
+    tLastFailure = error;
+    if (tConflictsRetried && IsWriteConflict(error)) {
+        return; // the connection is fine; the transaction runs again
+    }
     tStatementFailed = true;
     ThrottledWarning("database", QStringLiteral("Datenbankfehler: ") + error.text());
+}
+
+bool IsWriteConflict(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL's SQLSTATE: serialization failure, deadlock, unique violation.
+    if (code == u"40001" || code == u"40P01" || code == u"23505") {
+        return true;
+    }
+    // SQLite's result codes: busy (also past the busy timeout), locked, and
+    // a constraint that is a unique key.
+    if (code == u"5" || code == u"6" || code == u"517") {
+        return true;
+    }
+    return code == u"19" && error.databaseText().contains(QLatin1String("UNIQUE"));
+}
+
+void SetConflictsRetried(bool retried) {
+    tConflictsRetried = retried;
+    if (retried) {
+        tLastFailure = QSqlError();
+    }
+}
+
+const QSqlError& LastFailure() {
+    return tLastFailure;
 }
 
 bool TakeStatementFailure() {

@@ -31,6 +31,15 @@ extern const QString kStoreDateFormat;
 void ReportFailure(const QSqlError& error);
 // True (once) when a statement on this thread failed since the last call.
 [[nodiscard]] bool TakeStatementFailure();
+
+// Whether `error` means the statement lost a race with another writer (the
+// database was busy, a serialization failure or deadlock, a unique key
+// taken meanwhile): run again, the transaction may well succeed or see why not.
+[[nodiscard]] bool IsWriteConflict(const QSqlError& error);
+// While a transaction that is retried on conflicts runs on this thread, its
+// conflicts are not logged: the retry decides. The last failure is kept.
+void SetConflictsRetried(bool retried);
+[[nodiscard]] const QSqlError& LastFailure();
 // Releases the statements kept on `connection` before it closes.
 void ForgetStatements(const QString& connection);
 

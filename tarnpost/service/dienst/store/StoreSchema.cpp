@@ -43,6 +43,8 @@ bool CreateStoreTables(const QSqlDatabase& database) {
         "CREATE INDEX IF NOT EXISTS requests_by_account ON password_requests(account, "
         "requested_at)",
         "CREATE INDEX IF NOT EXISTS requests_by_client ON password_requests(client, requested_at)",
+        "CREATE INDEX IF NOT EXISTS requests_by_time ON password_requests(requested_at)",
+        "CREATE INDEX IF NOT EXISTS requests_by_token ON password_requests(token)",
         "CREATE TABLE IF NOT EXISTS logon_failures ("
         " subject VARCHAR(330) PRIMARY KEY,"
         " failures INTEGER NOT NULL,"
