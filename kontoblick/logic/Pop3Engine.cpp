@@ -3,6 +3,7 @@
 #include "LogOnData.h"
 #include "MessageList.h"
 #include "PreviewText.h"
+#include "ResponseCodes.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -68,17 +69,22 @@ void Pop3Engine::StartSession() {
     caption_ = marelkon::CurrentProgram().displayName + QStringLiteral(" - ") + server_.toUpper() +
                QStringLiteral(" für ") + mailbox_.toUpper();
     host_.SetCaption(caption_);
+    CarryMarks();
     list_.Clear();
     host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (0)"));
     host_.SetLogOnEnabled(false);
     listComplete_ = false;
     socket_.Close();
     connectionLost_ = false;
+    lastNotice_.clear();
+    idleSeconds_ = 0;
     lineBuffer_.clear();
     lineLimit_.StartReply();
     ForgetPipeline();
     messageCount_ = -1;
     serverPipelines_ = false;
+    serverNamesMessages_ = false;
+    uids_.clear();
     implicitTls_ = UsesImplicitTls(port_);
     encrypted_ = false;
     certificateAcceptedByUser_ = false;
@@ -98,8 +104,9 @@ void Pop3Engine::StartSession() {
 }
 
 bool Pop3Engine::IsSingleLineStep() const {
-    return step_ != Step::kHead && step_ != Step::kPreview && step_ != Step::kCapabilities &&
-           step_ != Step::kCapabilitiesAfterTls && step_ != Step::kTlsHandshake;
+    return step_ != Step::kHead && step_ != Step::kPreview && step_ != Step::kUidl &&
+           step_ != Step::kCapabilities && step_ != Step::kCapabilitiesAfterTls &&
+           step_ != Step::kTlsHandshake;
 }
 
 bool Pop3Engine::TooLong(qsizetype length) {
@@ -115,6 +122,10 @@ bool Pop3Engine::TooLong(qsizetype length) {
 void Pop3Engine::HandleReply(const QString& text) {
     if (pipeline_.Active() || !dropping_.empty()) {
         TakePipelinedReplies(text);
+        return;
+    }
+    if (AwaitsNothing()) {
+        TakeNotice(text);
         return;
     }
     StopTimeout();
@@ -191,7 +202,7 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kUser:
         if (!IsPositive(text)) {
-            AbortSession(QStringLiteral("Postfach nicht bekannt."));
+            AbortSession(LogOnRefusalText(text, false, QStringLiteral("Postfach nicht bekannt.")));
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Postfachname akzeptiert"));
@@ -200,9 +211,10 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kPass:
         if (!IsPositive(text)) {
-            AbortSession(QStringLiteral(
-                "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade von einem "
-                "anderen Client benutzt."));
+            AbortSession(LogOnRefusalText(
+                text, true,
+                QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
+                               "gerade von einem anderen Client benutzt.")));
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Passwort akzeptiert"));
@@ -211,6 +223,10 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kStat:
         return StatReply(text);
+    case Step::kUidl:
+        return UidlReply(text);
+    case Step::kKeepAlive:
+        return KeepAliveReply(text);
     case Step::kScanListing:
         return ScanListing(text);
     case Step::kHead:
@@ -233,6 +249,8 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Verbindung wurde abgebaut"));
+        // The marked messages are gone; no mark is to come back.
+        list_.ClearMarks();
         StartSession();
         return Outcome::Done;
     case Step::kPreview:
@@ -254,6 +272,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
         const QString n = Num(msgIndex_);
         LogStatus(QStringLiteral("Info über Nachricht ") + n + QStringLiteral(" eingelesen"));
         list_.AddMessageRow(msgIndex_, marelkon::LeadingDigitsValue(fields.last()));
+        list_.SetUid(list_.RowCount(), uids_.value(msgIndex_));
         host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") + Num(list_.RowCount()) +
                                   u')');
         ShowReadProgress();
@@ -271,11 +290,21 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     listComplete_ = true;
     EndWalk();
     host_.ListCompleted();
+    RestoreMarks();
     return Outcome::Done;
 }
 
 Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QString& pieceStatus) {
-    replyBuffer_ += text;
+    if (step_ == Step::kPreview) {
+        // The preview keeps the start of a large message; the rest is only
+        // watched for the end of the reply.
+        previewTail_ = (previewTail_ + text).right(kMultiLineEnd.size());
+        const qsizetype room = kMaxPreviewLength - replyBuffer_.size();
+        previewCut_ = previewCut_ || text.size() > room;
+        replyBuffer_ += previewCut_ ? text.left(std::max<qsizetype>(room, 0)) : text;
+    } else {
+        replyBuffer_ += text;
+    }
     if (TooLong(replyBuffer_.size())) {
         return Outcome::Done;
     }
@@ -288,14 +317,17 @@ Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QStr
         return Outcome::Done;
     }
     LogStatus(pieceStatus);
-    if (!replyBuffer_.endsWith(kMultiLineEnd)) {
-        return Outcome::Incomplete;
-    }
     if (step_ == Step::kPreview) {
+        if (!previewTail_.endsWith(kMultiLineEnd)) {
+            return Outcome::Incomplete;
+        }
         host_.ShowPreview(caption_ + QStringLiteral(", erste (max.) ") + Num(kPreviewLines) +
                               QStringLiteral(" Zeilen der Nachricht ") + Num(msgIndex_),
-                          PreviewText(replyBuffer_));
+                          PreviewText(replyBuffer_, kPreviewLines, previewCut_, list_.TimeZone()));
         return Outcome::Done;
+    }
+    if (!replyBuffer_.endsWith(kMultiLineEnd)) {
+        return Outcome::Incomplete;
     }
     list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);
     step_ = Step::kScanListing;
@@ -400,6 +432,8 @@ void Pop3Engine::RequestPreview(qint64 number) {
         return;
     }
     replyBuffer_.clear();
+    previewCut_ = false;
+    previewTail_.clear();
     msgIndex_ = static_cast<qint32>(number);
     step_ = Step::kPreview;
     SendCommand(QStringLiteral("TOP ") + Num(number) + u' ' + Num(kPreviewLines) + kCRLF);

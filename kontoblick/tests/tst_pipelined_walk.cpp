@@ -222,7 +222,7 @@ private slots:
         // A preview afterwards goes out alone.
         const qsizetype before = pipelined.socket.sent.size();
         pipelined.engine.RequestPreview(1);
-        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 1 1000\r\n"});
     }
 
     void negativeListingInTheMiddleOfAWindow() {
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(!pipelined.host.tickRunning);
         const qsizetype before = pipelined.socket.sent.size();
         pipelined.engine.RequestPreview(2);
-        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 2 200\r\n"});
+        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 2 1000\r\n"});
     }
 
     void previewWaitsForTheDroppedReplies() {
@@ -266,7 +266,7 @@ private slots:
         s.engine.HandleReply(QStringLiteral("+OK 3 300\r\n+OK\r\nSubject: c\r\n\r\n.\r\n"
                                             "-ERR no such message\r\n"));
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.sent.mid(before), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(s.socket.sent.mid(before), QStringList{"TOP 1 1000\r\n"});
         QCOMPARE(s.list.RowCount(), 1);
     }
 
