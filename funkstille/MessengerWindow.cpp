@@ -36,11 +36,16 @@ QGroupBox* AddFrame(QWidget* parent, const QString& name, const QString& caption
 } // namespace
 
 MessengerWindow::MessengerWindow(QWidget* parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , switch_(*this) {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(marelkon::TwipsToPixels(5670, 4185));
-    BuildControls();
+    // No menu or status bar: the client area is the whole window, so the
+    // controls keep their designed places.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+    BuildControls(client);
 
     // Load.
     marelkon::HideSecondImage(this);
@@ -48,9 +53,9 @@ MessengerWindow::MessengerWindow(QWidget* parent)
     switch_.RefreshMessengerState();
 }
 
-void MessengerWindow::BuildControls() {
-    QGroupBox* frame1 =
-        AddFrame(this, QStringLiteral("Frame1"), QStringLiteral("Steuerung"), {60, 60, 5535, 3255});
+void MessengerWindow::BuildControls(QWidget* client) {
+    QGroupBox* frame1 = AddFrame(client, QStringLiteral("Frame1"), QStringLiteral("Steuerung"),
+                                 {60, 60, 5535, 3255});
     killLabel_ = new QLabel(frame1);
     killLabel_->setObjectName(QStringLiteral("KillLabel"));
     killLabel_->setTextFormat(Qt::PlainText);
@@ -66,7 +71,8 @@ void MessengerWindow::BuildControls() {
     PlaceAtTwips(toggle_, {1095, 2580, 3480, 555});
     connect(toggle_, &QPushButton::clicked, this, [this] { Btn_Click(kToggle); });
 
-    QGroupBox* frame2 = AddFrame(this, QStringLiteral("Frame2"), QString(), {60, 3360, 5535, 735});
+    QGroupBox* frame2 =
+        AddFrame(client, QStringLiteral("Frame2"), QString(), {60, 3360, 5535, 735});
     auto* banner =
         new marelkon::MakerBanner(marelkon::MakerBanner::Orientation::Horizontal, frame2);
     PlaceAtTwips(banner, {120, 240, 1860, 375});

@@ -1,19 +1,21 @@
 // Funkstille's one window (Form1): the status text and toggle in the frame
 // "Steuerung", the banner and the buttons "&Info", "&Hilfe" and "&Ende" below.
 // Thin: it places the controls at their designed twips positions, forwards
-// the clicks to the MessengerSwitch and shows what the switch reports.
+// the clicks to the MessengerSwitch and shows what the switch reports. A main
+// window with the controls in its client area, so screen readers announce it
+// as a window (frame) rather than as a plain panel.
 #pragma once
 
 #include "MessengerSwitch.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QLabel;
 class QPushButton;
 
 namespace funkstille {
 
-class MessengerWindow final : public QWidget, private SwitchHost {
+class MessengerWindow final : public QMainWindow, private SwitchHost {
     Q_OBJECT
 public:
     explicit MessengerWindow(QWidget* parent = nullptr);
@@ -22,7 +24,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
+    void BuildControls(QWidget* client);
     void Btn_Click(int index);
 
     void SetToggleEnabled(bool enabled) override;

@@ -12,6 +12,7 @@
 #include "marelkon/testing/FakeShell.h"
 #include "marelkon/testing/FakeSystemRestart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -173,6 +174,43 @@ private slots:
         QVERIFY(!window.isVisible());
         QVERIFY(seams.dialogs.messages.isEmpty());
         QVERIFY(seams.restart.exitCalls.isEmpty());
+    }
+
+    // Screen readers announce the window as a window with its caption, the
+    // about box as a dialog, and every control by its name.
+    void announcedToScreenReaders() {
+        Seams seams({});
+        MessengerWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Funkstille"));
+
+        QStringList nameless;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus)) {
+                continue;
+            }
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+            if (control == nullptr || control->text(QAccessible::Name).trimmed().isEmpty()) {
+                nameless.append(widget->objectName());
+            }
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u' ')));
+
+        Child<QPushButton>(window, "Btn20")->click();
+        marelkon::AboutBox* about = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<marelkon::AboutBox*>(top); box && box->isVisible()) {
+                about = box;
+            }
+        }
+        QVERIFY(about != nullptr);
+        QAccessibleInterface* aboutBox = QAccessible::queryAccessibleInterface(about);
+        QCOMPARE(aboutBox->role(), QAccessible::Dialog);
+        QCOMPARE(aboutBox->text(QAccessible::Name), QStringLiteral("Info über Funkstille"));
+        marelkon::CloseAboutBox();
     }
 
     void infoHelpAndBanner() {

@@ -1,12 +1,12 @@
 // tarnpost-dienst: the self-hostable address service behind Tarnpost.
 #include "ProgramVersion.h"
-#include "dienst/AccountStore.h"
-#include "dienst/AddressRules.h"
 #include "dienst/Log.h"
-#include "dienst/ProgramOptions.h"
-#include "dienst/QuitOnSignal.h"
-#include "dienst/ServiceHost.h"
-#include "dienst/VirtualExport.h"
+#include "dienst/engine/AddressRules.h"
+#include "dienst/program/ProgramOptions.h"
+#include "dienst/program/QuitOnSignal.h"
+#include "dienst/program/ServiceHost.h"
+#include "dienst/store/AccountStore.h"
+#include "dienst/store/VirtualExport.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

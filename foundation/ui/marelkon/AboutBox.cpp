@@ -34,7 +34,7 @@ QPushButton* AddButton(QWidget* parent, const QString& caption, const TwipsRect&
 } // namespace
 
 AboutBox::AboutBox(AboutVariant variant, std::optional<QSize> screenPixels)
-    : QWidget(nullptr) {
+    : QDialog(nullptr) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QApplication::windowIcon());
     // The classic small dialog font, so the long button captions fit in two lines.

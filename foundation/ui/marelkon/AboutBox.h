@@ -1,13 +1,13 @@
 // The about box: program name, version and description, the maker's notice,
 // terms of use, and three buttons (look for an update, write to support,
 // close). Not modal and without an owner; at most one is open, and asking
-// again brings it forward.
+// again brings it forward. A dialog, so screen readers announce it as one.
 #pragma once
 
 #include "marelkon/AboutContent.h"
 
 #include <QSize>
-#include <QWidget>
+#include <QDialog>
 
 #include <optional>
 
@@ -15,7 +15,7 @@ class QLabel;
 
 namespace marelkon {
 
-class AboutBox : public QWidget {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     // `screenPixels` fixes the screen size for placement (tests).

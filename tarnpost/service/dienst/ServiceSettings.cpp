@@ -1,7 +1,7 @@
 #include "dienst/ServiceSettings.h"
 
-#include "dienst/AddressRules.h"
 #include "dienst/Records.h"
+#include "dienst/engine/AddressRules.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -3,7 +3,7 @@
 // started without settings talks to a service started without settings.
 #pragma once
 
-#include "dienst/PasswordHasher.h"
+#include "dienst/engine/PasswordHasher.h"
 #include "tarnpost/shared/ServiceDefaults.h"
 
 #include <QByteArray>

@@ -5,8 +5,8 @@
 // The client takes its settings from the environment with nothing but the
 // service address set, the service runs on its defaults: the two agree
 // without further settings.
-#include "dienst/PasswordHasher.h"
-#include "dienst/ReplyCode.h"
+#include "dienst/engine/PasswordHasher.h"
+#include "dienst/engine/ReplyCode.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 #include "marelkon/Dialogs.h"

@@ -1,7 +1,7 @@
 // The HTTP request reader and the target splitting, fed with raw bytes.
-#include "dienst/HttpRequestReader.h"
-#include "dienst/HttpServer.h"
-#include "dienst/ServiceEndpoint.h"
+#include "dienst/http/HttpRequestReader.h"
+#include "dienst/http/HttpServer.h"
+#include "dienst/http/ServiceEndpoint.h"
 
 #include <QTest>
 

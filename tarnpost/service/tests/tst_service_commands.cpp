@@ -2,7 +2,7 @@
 // database: SQLite by default, PostgreSQL when TARNPOST_TEST_DATABASE is
 // "postgresql" (CTest runs both). "<P>" in a table stands for the account's
 // password.
-#include "dienst/ReplyCode.h"
+#include "dienst/engine/ReplyCode.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 

@@ -2,9 +2,9 @@
 // limits on password mail and on guessed log-ons, the client behind a
 // trusted proxy, mail that cannot be delivered, a PostgreSQL server that
 // restarts, and values and paths read exactly as given.
-#include "dienst/PasswordHasher.h"
-#include "dienst/ProgramOptions.h"
-#include "dienst/ReplyCode.h"
+#include "dienst/engine/PasswordHasher.h"
+#include "dienst/engine/ReplyCode.h"
+#include "dienst/program/ProgramOptions.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 #include "dienst/testing/ServiceProcess.h"

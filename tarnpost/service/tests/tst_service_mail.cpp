@@ -1,7 +1,7 @@
 // The service's mails: their RFC 5322 form and both ways of delivering them.
-#include "dienst/MailMessage.h"
-#include "dienst/MailSender.h"
-#include "dienst/MailTexts.h"
+#include "dienst/mail/MailMessage.h"
+#include "dienst/mail/MailSender.h"
+#include "dienst/mail/MailTexts.h"
 
 #include <QDir>
 #include <QFile>

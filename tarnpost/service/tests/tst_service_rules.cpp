@@ -1,11 +1,11 @@
 // The service's pure rules: reading the query, what the positional values
 // mean, which addresses and dates it accepts, and the reply texts.
-#include "dienst/AddressRules.h"
-#include "dienst/CommandValues.h"
-#include "dienst/ReplyCode.h"
-#include "dienst/ReplyText.h"
-#include "dienst/ServiceQuery.h"
-#include "dienst/WireDate.h"
+#include "dienst/engine/AddressRules.h"
+#include "dienst/engine/CommandValues.h"
+#include "dienst/engine/ReplyCode.h"
+#include "dienst/engine/ReplyText.h"
+#include "dienst/engine/WireDate.h"
+#include "dienst/http/ServiceQuery.h"
 #include "dienst/testing/ServiceClient.h"
 
 #include <QTest>

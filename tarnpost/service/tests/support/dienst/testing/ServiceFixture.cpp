@@ -1,6 +1,6 @@
 #include "dienst/testing/ServiceFixture.h"
 
-#include "dienst/ReplyCode.h"
+#include "dienst/engine/ReplyCode.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 // database and outbox. Destroying the fixture stops the service.
 #pragma once
 
-#include "dienst/ServiceHost.h"
+#include "dienst/program/ServiceHost.h"
 #include "dienst/testing/ManualClock.h"
 #include "dienst/testing/ServiceClient.h"
 
