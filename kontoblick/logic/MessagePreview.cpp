@@ -1,4 +1,3 @@
-// GLib's headers come first: Qt's keyword macros must not meet them.
 #include "MessagePreview.h"
 
 #include "AddressDisplay.h"

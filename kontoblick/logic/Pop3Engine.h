@@ -114,8 +114,13 @@ public:
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
     // How many of the walk's commands may be unanswered at once when the
-    // server allows pipelining; 1 keeps the walk sequential.
-    void SetPipelineWindow(int commands) { pipelineWindow_ = commands; }
+    // server allows pipelining, fixed; 1 keeps the walk sequential. Unless
+    // set, the window starts at ScanPipeline::kDefaultWindow and grows while
+    // the replies keep up (ScanPipeline.h).
+    void SetPipelineWindow(int commands) {
+        pipelineWindow_ = commands;
+        maxPipelineWindow_ = commands;
+    }
 
     // Whether the user's decisions about this server's security (plain text,
     // a certificate) go into the settings or hold for this run only, as in
@@ -268,6 +273,7 @@ private:
     // What the server sent last without being asked (before closing, often).
     QString lastNotice_;
     int pipelineWindow_ = ScanPipeline::kDefaultWindow;
+    int maxPipelineWindow_ = ScanPipeline::kMaxWindow;
     ScanPipeline pipeline_;
     // The replies of the pipelined walk as they arrive.
     ReplyStream stream_;

@@ -80,7 +80,7 @@ void Pop3Engine::StartWalk() {
     msgIndex_ = 1;
     if (serverPipelines_ && messageCount_ >= 0 && pipelineWindow_ > 1) {
         stream_.Clear();
-        pipeline_.Start(messageCount_, pipelineWindow_);
+        pipeline_.Start(messageCount_, pipelineWindow_, maxPipelineWindow_);
     }
     SendCommand(QStringLiteral("LIST 1") + kCRLF);
 }
@@ -140,6 +140,7 @@ void Pop3Engine::TakePipelinedReplies(const QString& text) {
         }
         // Each reply is logged whole, right after its command.
         AppendLog(QStringLiteral("<-- RECEIVED: ") + *reply, LogColour::Blue);
+        pipeline_.ReplyTaken(reply->size());
         RunStep(*reply);
     }
     if (!pipeline_.Active() && dropping_.empty()) {
