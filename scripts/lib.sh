@@ -10,6 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev libgmime-3.0-dev
+    libcurl4-openssl-dev libssl-dev
 )
 # What the programs need at run time besides their libraries (ca-certificates:
 # the trust store against which Kontoblick checks its servers' certificates;
@@ -24,10 +25,16 @@ PACKAGE_PACKAGES=(
     dpkg-dev fakeroot lintian appstream desktop-file-utils systemd
 )
 # What the tests and benchmarks need: the real peers (gnome-keyring on a
-# private bus of dbus-daemon) and a display for screenshots.
+# private bus of dbus-daemon; nginx with its stream module terminating TLS in
+# front of Tarnpost's service) and a display for screenshots.
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
-    xvfb xauth x11-apps imagemagick procps
+    xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
+)
+# What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
+# the sanitizer runtimes.
+FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
 )
 
 step() {

@@ -26,10 +26,10 @@
 #include "ServerTrust.h"
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
-#include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/ProgramIdentity.h"
+#include "marelkon/testing/TestCertificates.h"
 #include "marelkon/testing/TestSandbox.h"
 
 #include <QApplication>
@@ -254,8 +254,8 @@ struct Options {
 };
 
 // A certificate for 127.0.0.1 from a throw-away authority.
-std::optional<testing::TestCertificates::Issued>
-LoopbackCertificate(testing::TestCertificates& certificates, QString* error) {
+std::optional<marelkon::testing::TestCertificates::Issued>
+LoopbackCertificate(marelkon::testing::TestCertificates& certificates, QString* error) {
     if (!certificates.Create(error)) {
         return std::nullopt;
     }
@@ -274,8 +274,9 @@ void AddMessages(testing::DovecotServer& server, int size) {
 }
 
 // One mailbox of `size` messages read by every client at every latency.
-bool CompareSize(int size, const Options& options, const testing::TestCertificates& certificates,
-                 const testing::TestCertificates::Issued& certificate) {
+bool CompareSize(int size, const Options& options,
+                 const marelkon::testing::TestCertificates& certificates,
+                 const marelkon::testing::TestCertificates::Issued& certificate) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString directory = QCoreApplication::applicationDirPath();
     const QString python = QStringLiteral("python3");
@@ -342,7 +343,7 @@ bool CompareSize(int size, const Options& options, const testing::TestCertificat
 }
 
 int Serve(int size, int seconds) {
-    testing::TestCertificates certificates;
+    marelkon::testing::TestCertificates certificates;
     QString error;
     const auto certificate = LoopbackCertificate(certificates, &error);
     testing::DovecotServer server;
@@ -386,7 +387,7 @@ int Compare(const QStringList& arguments) {
     if (!sizes.isEmpty()) {
         options.sizes = sizes;
     }
-    testing::TestCertificates certificates;
+    marelkon::testing::TestCertificates certificates;
     QString error;
     const auto certificate = LoopbackCertificate(certificates, &error);
     if (!certificate) {

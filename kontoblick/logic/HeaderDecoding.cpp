@@ -1,10 +1,12 @@
 #include "HeaderDecoding.h"
 
+#include "marelkon/UnicodeText.h"
 #include "marelkon/Windows1252.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <optional>
 
@@ -31,14 +33,42 @@ struct WordRun {
     QList<QByteArray> words;
 };
 
-std::optional<QByteArray> DecodeQ(const QByteArray& text) {
+std::optional<QByteArray> DecodeQ(const QString& text, const QString& charset) {
     static const QRegularExpression wellFormed(QStringLiteral("^(?:[^=]|=[0-9A-Fa-f]{2})*$"));
-    if (!wellFormed.match(QLatin1StringView(text)).hasMatch()) {
+    if (!wellFormed.match(text).hasMatch()) {
         return std::nullopt;
     }
-    QByteArray octets = text;
-    octets.replace('_', ' ');
-    return QByteArray::fromPercentEncoding(octets, '=');
+    // Some senders write 8-bit text into the word unencoded. It came through
+    // the wire's conversion as the characters they meant; they go back into
+    // the word's charset, or the word stays as written when that cannot hold
+    // them.
+    const QByteArray charsetName = charset.toLatin1();
+    QByteArray octets;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const bool ascii = text[at].unicode() < 0x80;
+        qsizetype end = at;
+        while (end < text.size() && (text[end].unicode() < 0x80) == ascii) {
+            ++end;
+        }
+        const QString run = text.mid(at, end - at);
+        at = end;
+        if (ascii) {
+            QByteArray escaped = run.toLatin1();
+            escaped.replace('_', ' ');
+            octets += QByteArray::fromPercentEncoding(escaped, '=');
+            continue;
+        }
+        QStringEncoder encoder(charsetName.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray encoded = encoder(run);
+        QStringDecoder check(charsetName.constData(), QStringConverter::Flag::Stateless);
+        const QString back = check(encoded);
+        if (encoder.hasError() || check.hasError() || back != run) {
+            return std::nullopt;
+        }
+        octets += encoded;
+    }
+    return octets;
 }
 
 std::optional<QByteArray> DecodeB(const QByteArray& text) {
@@ -67,13 +97,14 @@ std::optional<DecodedWord> DecodeWord(const QRegularExpressionMatch& match) {
     if (!QStringDecoder(charset.toLatin1().constData()).isValid()) {
         return std::nullopt;
     }
-    const QByteArray text = match.captured(3).toLatin1();
+    const QString text = match.captured(3);
     const QChar encoding = match.captured(2).at(0).toUpper();
     std::optional<QByteArray> octets;
     if (encoding == u'B') {
-        octets = DecodeB(text);
+        // Base64 is ASCII: any other character makes the word broken.
+        octets = DecodeB(text.toLatin1());
     } else if (encoding == u'Q') {
-        octets = DecodeQ(text);
+        octets = DecodeQ(text, charset);
     }
     if (!octets) {
         return std::nullopt;
@@ -86,6 +117,9 @@ std::optional<DecodedWord> DecodeWord(const QRegularExpressionMatch& match) {
 // out on its own), each word is converted by itself.
 QString Convert(const WordRun& run) {
     const QByteArray charset = run.charset.toLatin1();
+    if (const auto utf32 = marelkon::Utf32EncodingOf(charset.constData())) {
+        return marelkon::FromUtf32(run.words.join(), *utf32);
+    }
     QStringDecoder joined(charset.constData());
     QString text = joined(run.words.join());
     if (!joined.hasError() || run.words.size() == 1) {
@@ -162,6 +196,7 @@ QString DecodeEncodedWords(const QString& text) {
 }
 
 QString ReplaceControlCharacters(QString text, bool keepTabs) {
+    text = marelkon::ReplaceUnpairedSurrogates(std::move(text));
     for (QChar& c : text) {
         const char16_t code = c.unicode();
         if (code == u'\t') {

@@ -7,10 +7,13 @@
 //      charset the text converters know. Encoded words separated only by
 //      white space are joined (RFC 2047 section 6.2); words of one charset
 //      are joined before they are converted, so a character split across
-//      two words comes out whole. A word with an unknown charset, an unknown
-//      encoding or broken B/Q text stays as written.
+//      two words comes out whole. 8-bit text written unencoded into a Q word
+//      is taken as the characters it shows when the word's charset holds
+//      them. A word with an unknown charset, an unknown encoding, broken B/Q
+//      text or 8-bit text its charset cannot hold stays as written.
 //   3. A tab becomes a blank; every other control character (C0, DEL, C1)
-//      becomes U+FFFD, so the whole text can be shown and read out.
+//      and every unpaired surrogate becomes U+FFFD, so the whole text can be
+//      shown and read out.
 //
 // Input text is "wire text": one character per octet, as the POP3 engine
 // receives it (Windows-1252, lossless for every octet).

@@ -124,19 +124,26 @@ void Pop3Engine::HandleReply(const QString& text) {
         TakePipelinedReplies(text);
         return;
     }
-    if (AwaitsNothing()) {
-        TakeNotice(text);
+    if (!awaitingReply_) {
+        // Nothing was asked: what the server sends now is shown, never acted
+        // on, so it can neither add rows nor make the engine send anything.
+        if (AwaitsNothing()) {
+            TakeNotice(text); // kept for the log when the server closes
+        } else {
+            AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+        }
         return;
     }
     StopTimeout();
-    AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
     QString kept;
-    if (!lineLimit_.Take(text, kept) && step_ != Step::kNone) {
-        AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") +
-                     Num(ReplyLineLimit::kMaxStatusLine) +
-                     QStringLiteral(" Zeichen geschickt. Die Verbindung wird daher abgebrochen."));
+    if (!lineLimit_.Take(text, kept)) {
+        AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+        AbortStatusLineTooLong();
         return;
     }
+    // The log shows what the engine goes on with: over-long mail lines cut,
+    // as in the pipelined walk.
+    AppendLog(QStringLiteral("<-- RECEIVED: ") + kept, LogColour::Blue);
 
     const quint64 requestsBefore = requests_;
     Outcome outcome = Outcome::Done;
@@ -415,6 +422,12 @@ void Pop3Engine::AbortSession(const QString& text) {
     if (!text.isEmpty()) {
         marelkon::MessageBox(text, kCritical);
     }
+}
+
+void Pop3Engine::AbortStatusLineTooLong() {
+    AbortSession(QStringLiteral("Der Server hat eine Zeile mit mehr als ") +
+                 Num(ReplyLineLimit::kMaxStatusLine) +
+                 QStringLiteral(" Zeichen geschickt. Die Verbindung wird daher abgebrochen."));
 }
 
 bool Pop3Engine::IsListBusy() {

@@ -205,6 +205,7 @@ private:
     void TakeNotice(const QString& text);
     Outcome ScanListing(const QString& reply);
     void EndWalk();
+    void AbortStatusLineTooLong();
     void TakePipelinedReplies(const QString& text);
     void SendAhead();
     void ShowReadProgress();

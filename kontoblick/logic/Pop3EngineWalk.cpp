@@ -124,19 +124,23 @@ void Pop3Engine::TakePipelinedReplies(const QString& text) {
         return;
     }
     for (;;) {
-        if (!dropping_.empty()) {
-            if (!stream_.Next(dropping_.front().startsWith(u"TOP"))) {
-                break;
+        const bool dropped = !dropping_.empty();
+        if (!dropped && !pipeline_.Active()) {
+            break;
+        }
+        const std::optional<QString> reply =
+            stream_.Next(dropped ? dropping_.front().startsWith(u"TOP") : step_ == Step::kHead);
+        if (!reply) {
+            if (stream_.StatusLineTooLong()) {
+                AppendLog(QStringLiteral("<-- RECEIVED: ") + stream_.Pending(), LogColour::Blue);
+                AbortStatusLineTooLong();
+                return;
             }
+            break;
+        }
+        if (dropped) {
             dropping_.pop_front();
             continue;
-        }
-        if (!pipeline_.Active()) {
-            break;
-        }
-        const std::optional<QString> reply = stream_.Next(step_ == Step::kHead);
-        if (!reply) {
-            break;
         }
         // Each reply is logged whole, right after its command.
         AppendLog(QStringLiteral("<-- RECEIVED: ") + *reply, LogColour::Blue);
@@ -144,6 +148,12 @@ void Pop3Engine::TakePipelinedReplies(const QString& text) {
         RunStep(*reply);
     }
     if (!pipeline_.Active() && dropping_.empty()) {
+        // What came after the last reply was not asked for: shown, never
+        // acted on.
+        if (stream_.PendingLength() > 0) {
+            AppendLog(QStringLiteral("<-- RECEIVED: ") + stream_.Pending(), LogColour::Blue);
+        }
+        stream_.Clear();
         return;
     }
     if (TooLong(stream_.PendingLength())) {

@@ -18,6 +18,7 @@ void ReplyStream::Clear() {
     lineFrom_ = 0;
     markerFrom_ = 0;
     lineLimit_.StartReply();
+    statusLineTooLong_ = false;
 }
 
 qsizetype ReplyStream::Add(const QString& text) {
@@ -40,6 +41,13 @@ qsizetype ReplyStream::Add(const QString& text) {
 
 std::optional<QString> ReplyStream::Next(bool multiLine) {
     const qsizetype lineFeed = text_.indexOf(u'\n', std::max(start_, lineFrom_));
+    // Add() holds only the stream's first line to the status line's limit;
+    // where the later replies begin is known only here.
+    const qsizetype firstLineLength = (lineFeed < 0 ? text_.size() : lineFeed + 1) - start_;
+    if (firstLineLength > ReplyLineLimit::kMaxStatusLine) {
+        statusLineTooLong_ = true;
+        return std::nullopt;
+    }
     if (lineFeed < 0) {
         lineFrom_ = text_.size();
         return std::nullopt;

@@ -3,7 +3,9 @@
 // its first line; a multi-line one (RFC 1939) ends with CR LF "." CR LF
 // unless its first line is negative, when that line is all of it.
 //
-// Every line is held to ReplyLineLimit as it arrives; the searches resume
+// Every status line (the first line of each reply) is held to
+// ReplyLineLimit::kMaxStatusLine, every further line is cut as in
+// ReplyLineLimit as it arrives; the searches resume
 // where the last one stopped, so a large reply that arrives in many pieces
 // is scanned once.
 #pragma once
@@ -23,9 +25,13 @@ public:
     // line's limit when the status line grew past it, or 0.
     [[nodiscard]] qsizetype Add(const QString& text);
     // The next reply when it is complete; it is then taken off the stream.
+    // Nothing, and StatusLineTooLong() true, when its first line is longer
+    // than a status line may be.
     [[nodiscard]] std::optional<QString> Next(bool multiLine);
+    [[nodiscard]] bool StatusLineTooLong() const { return statusLineTooLong_; }
     // Characters of the reply not complete yet (or of replies not asked for).
     [[nodiscard]] qsizetype PendingLength() const { return text_.size() - start_; }
+    [[nodiscard]] QString Pending() const { return text_.mid(start_); }
 
 private:
     QString text_;
@@ -33,6 +39,7 @@ private:
     qsizetype lineFrom_ = 0;   // where the search for its first line end goes on
     qsizetype markerFrom_ = 0; // where the search for its end marker goes on
     ReplyLineLimit lineLimit_;
+    bool statusLineTooLong_ = false;
 };
 
 } // namespace kontoblick

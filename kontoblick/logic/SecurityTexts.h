@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TlsDetails.h"
+#include "marelkon/CertificateTexts.h"
 
 #include <QString>
 
@@ -16,21 +17,13 @@ enum class TlsMode {
     Stls,     // upgraded with STLS
 };
 
-// One sentence per problem, e.g. "Es ist nicht für den Namen „x“ ausgestellt."
-[[nodiscard]] QString CertificateProblemText(CertificateProblem problem, const QString& server);
-// All problems of a certificate, one sentence after the other.
-[[nodiscard]] QString CertificateProblemsText(const ServerCertificate& certificate,
-                                              const QString& server);
+// The texts about a certificate that failed the check are the suite's own.
+using marelkon::CertificateProblemsText;
+using marelkon::CertificateProblemText;
+using marelkon::CertificateQuestion;
+using marelkon::CertificateRefusedMessage;
+using marelkon::FingerprintLines;
 
-// Asks whether to trust a certificate that failed the check (Yes stores its
-// fingerprint). `previousFingerprint` is the one accepted earlier for this
-// server, if any: the question then warns that the certificate has changed.
-[[nodiscard]] QString CertificateQuestion(const ServerCertificate& certificate,
-                                          const QString& server, qint32 port,
-                                          const QString& previousFingerprint);
-// Tells why a certificate that cannot be accepted ended the connection.
-[[nodiscard]] QString CertificateRefusedMessage(const ServerCertificate& certificate,
-                                                const QString& server, qint32 port);
 // Asks whether to log on although the server offers no encryption.
 [[nodiscard]] QString PlainTextQuestion(const QString& server, qint32 port);
 
@@ -43,8 +36,5 @@ enum class TlsMode {
                                       bool acceptedByUser);
 [[nodiscard]] QString PlainTextSummary();
 [[nodiscard]] QString PlainTextDetails(qint32 port);
-
-// The fingerprint in two lines of 16 octets, easier to compare by eye.
-[[nodiscard]] QString FingerprintLines(const QString& fingerprint, const QString& lineEnd);
 
 } // namespace kontoblick

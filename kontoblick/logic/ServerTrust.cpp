@@ -1,19 +1,14 @@
 #include "ServerTrust.h"
 
+#include "marelkon/CertificateTrust.h"
 #include "marelkon/SettingsStore.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUrl>
 
 namespace kontoblick {
 
 namespace {
-
-QString ServerPart(const QString& server, qint32 port) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(server.toLower(), "-.")) + u'_' +
-           QString::number(port);
-}
 
 QStringList ListedImplicitTlsPorts() {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
@@ -57,11 +52,11 @@ QString ImplicitTlsPortsProblem() {
 }
 
 QString PlainTextKey(const QString& server, qint32 port) {
-    return QStringLiteral("PLAINTEXT_") + ServerPart(server, port);
+    return QStringLiteral("PLAINTEXT_") + marelkon::ServerKeyPart(server, port);
 }
 
 QString FingerprintKey(const QString& server, qint32 port) {
-    return QStringLiteral("CERT_SHA256_") + ServerPart(server, port);
+    return marelkon::CertificateFingerprintKey(server, port);
 }
 
 bool IsPlainTextAllowed(const QString& server, qint32 port) {
@@ -73,11 +68,11 @@ void AllowPlainText(const QString& server, qint32 port) {
 }
 
 QString AcceptedFingerprint(const QString& server, qint32 port) {
-    return marelkon::GetAppSetting(FingerprintKey(server, port), QString());
+    return marelkon::AcceptedCertificateFingerprint(server, port);
 }
 
 void AcceptFingerprint(const QString& server, qint32 port, const QString& fingerprint) {
-    marelkon::SaveAppSetting(FingerprintKey(server, port), fingerprint);
+    marelkon::AcceptCertificateFingerprint(server, port, fingerprint);
 }
 
 bool TrustDecisions::IsPlainTextAllowed(const QString& server, qint32 port) const {

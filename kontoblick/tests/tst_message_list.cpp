@@ -208,6 +208,25 @@ private slots:
             << QStringList{"Subject: =?utf-8?b?S8O2bG4?="} << 4 << QStringLiteral("Köln");
         QTest::newRow("RFC 2231 language")
             << QStringList{"Subject: =?utf-8*de?q?K=C3=B6ln?="} << 4 << QStringLiteral("Köln");
+        QTest::newRow("raw UTF-8 inside a Q word")
+            << QStringList{Wire("Subject: =?UTF-8?Q?Grüße?=")} << 4 << QStringLiteral("Grüße");
+        QTest::newRow("euro sign inside a Q word")
+            << QStringList{Wire("Subject: =?UTF-8?Q?x€_=E2=82=AC?=")} << 4
+            << QStringLiteral("x€ €");
+        QTest::newRow("raw Windows-1252 inside a Q word")
+            << QStringList{marelkon::FromWindows1252("Subject: =?ISO-8859-1?Q?Gr\xFC\xDF=FC?=")}
+            << 4 << QStringLiteral("Grüßü");
+        QTest::newRow("8-bit text the charset cannot hold stays")
+            << QStringList{Wire("Subject: =?ISO-8859-1?Q?x€?=")} << 4
+            << QStringLiteral("=?ISO-8859-1?Q?x€?=");
+        QTest::newRow("UTF-32 beyond U+10FFFF")
+            << QStringList{"Subject: =?UTF-32BE?B?2D3eAA==?="} << 4 << QStringLiteral("\uFFFD");
+        QTest::newRow("UTF-32 surrogate value")
+            << QStringList{"Subject: =?UTF-32?B?AADYPQ==?=x"} << 4 << QStringLiteral("\uFFFDx");
+        QTest::newRow("UTF-32 beyond the BMP") << QStringList{"Subject: =?utf-32be?B?AAH2AA==?="}
+                                               << 4 << QString::fromUcs4(U"\U0001F600", 1);
+        QTest::newRow("unpaired surrogate in UTF-16")
+            << QStringList{"Subject: =?UTF-16BE?B?2D0AQQ==?="} << 4 << QStringLiteral("\uFFFDA");
         QTest::newRow("NUL and other controls")
             << QStringList{QStringLiteral("Subject: A") + QChar(0) + u'B' + QChar(0x1B) + u'C' +
                            QChar(0x7F)}

@@ -362,6 +362,105 @@ private slots:
         QCOMPARE(s.engine.MessageCount(), statRefused ? -1 : 40);
     }
 
+    // The same replies, one arrival each, to a sequential and a pipelined
+    // walk of a mailbox with one message.
+    void overlongStatusLineEndsBothWalks_data() {
+        QTest::addColumn<QString>("capabilities");
+        QTest::newRow("sequential") << kPlainCapabilities;
+        QTest::newRow("pipelined") << kPipelining;
+    }
+    void overlongStatusLineEndsBothWalks() {
+        QFETCH(QString, capabilities);
+        Session s({2});
+        s.LogOn(capabilities, QStringLiteral("+OK 2 200\r\n"));
+        QCOMPARE(s.engine.Pipelined(), capabilities == kPipelining);
+        s.engine.HandleReply(QStringLiteral("+OK 1 100\r\n"));
+        s.engine.HandleReply(QStringLiteral("+OK\r\nSubject: a\r\n\r\n.\r\n"));
+        s.engine.HandleReply(QStringLiteral("+OK 2 ") + QString(800, u'9') +
+                             QStringLiteral("\r\n"));
+        QCOMPARE(s.list.RowCount(), 1);
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QCOMPARE(s.dialogs.messages[0].text,
+                 QStringLiteral("Der Server hat eine Zeile mit mehr als 512 Zeichen geschickt. "
+                                "Die Verbindung wird daher abgebrochen."));
+        QVERIFY(!s.socket.open);
+        QVERIFY(!s.engine.Pipelined());
+    }
+
+    void nothingUnaskedBecomesARowOrACommand_data() {
+        QTest::addColumn<QString>("capabilities");
+        QTest::addColumn<QString>("unasked");
+        QTest::addColumn<bool>("sameArrival"); // with the reply that ends the list
+        for (const auto& [walk, capabilities] :
+             {std::pair{"sequential", kPlainCapabilities}, std::pair{"pipelined", kPipelining}}) {
+            for (const bool same : {false, true}) {
+                const char* when = same ? "with the end" : "after the end";
+                QTest::addRow("%s, listing %s", walk, when)
+                    << capabilities << QStringLiteral("+OK 7 120\r\n") << same;
+                QTest::addRow("%s, negative reply %s", walk, when)
+                    << capabilities << QStringLiteral("-ERR nein\r\n") << same;
+                QTest::addRow("%s, head %s", walk, when)
+                    << capabilities << QStringLiteral("+OK\r\nSubject: x\r\n\r\n.\r\n") << same;
+            }
+        }
+    }
+    void nothingUnaskedBecomesARowOrACommand() {
+        QFETCH(QString, capabilities);
+        QFETCH(QString, unasked);
+        QFETCH(bool, sameArrival);
+        Session s({1});
+        s.LogOn(capabilities, QStringLiteral("+OK 1 100\r\n"));
+        s.engine.HandleReply(QStringLiteral("+OK 1 100\r\n"));
+        s.engine.HandleReply(QStringLiteral("+OK\r\nSubject: a\r\n\r\n.\r\n"));
+        const QString end = QStringLiteral("-ERR no such message\r\n");
+        const qsizetype sent = s.socket.sent.size();
+        if (sameArrival) {
+            s.engine.HandleReply(end + unasked);
+        } else {
+            s.engine.HandleReply(end);
+            QVERIFY(s.engine.ListComplete());
+            s.engine.HandleReply(unasked);
+        }
+        QVERIFY(s.engine.ListComplete());
+        QCOMPARE(s.list.RowCount(), 1);
+        QCOMPARE(s.list.Text(1, ListColumn::kSubject), QStringLiteral("a"));
+        QCOMPARE(s.socket.sent.size(), sent);
+        QCOMPARE(s.host.log.count(QStringLiteral("Ende der Nachrichtenliste")), 1);
+        QVERIFY(s.host.log.contains(QStringLiteral("<-- RECEIVED: ")));
+        QVERIFY(s.host.log.contains(unasked)); // shown, not acted on
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(!s.host.tickRunning);
+        QVERIFY(!s.engine.AwaitingReply());
+        // The connection is idle: a preview goes out.
+        s.engine.RequestPreview(1);
+        QCOMPARE(s.socket.sent.mid(sent), QStringList{"TOP 1 200\r\n"});
+    }
+
+    void overlongHeaderLineLoggedCutInBothWalks() {
+        const QString head = QStringLiteral("+OK\r\nSubject: ") + QString(70000, u'x') +
+                             QStringLiteral("\r\n\r\n.\r\n");
+        QStringList logs;
+        for (const QString& capabilities : {kPlainCapabilities, kPipelining}) {
+            Session s({1});
+            s.LogOn(capabilities, QStringLiteral("+OK 1 100\r\n"));
+            for (const QString& reply :
+                 {QStringLiteral("+OK 1 100\r\n"), head, QStringLiteral("-ERR\r\n")}) {
+                s.engine.HandleReply(reply);
+            }
+            QVERIFY(s.engine.ListComplete());
+            QVERIFY(s.list.Text(1, ListColumn::kSubject).startsWith(QStringLiteral("xxx")));
+            // All that was logged; the view's log is shortened at 50 KB.
+            QString log;
+            for (const auto& piece : s.host.pieces) {
+                log += piece.text;
+            }
+            logs.append(log.mid(log.indexOf(QStringLiteral("--> SEND(1001)"))));
+        }
+        QCOMPARE(logs[1], logs[0]);
+        QVERIFY(logs[0].contains(ReplyLineLimit::CutNote(70009)));
+        QVERIFY(!logs[0].contains(QString(ReplyLineLimit::kMaxDataLine, u'x')));
+    }
+
     void progressAgainstTheCount() {
         Session s({3, kPlainCapabilities, kPlainCapabilities});
         s.LogOn(kPlainCapabilities, QStringLiteral("+OK 3 300\r\n"));

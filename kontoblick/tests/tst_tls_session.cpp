@@ -11,11 +11,11 @@
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "kontoblick/testing/StartServer.h"
-#include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/SettingsStore.h"
 #include "marelkon/testing/FakeDialogs.h"
+#include "marelkon/testing/TestCertificates.h"
 #include "marelkon/testing/TestSandbox.h"
 
 #include <QRegularExpression>
@@ -24,10 +24,10 @@
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
 using kontoblick::testing::RecordingHost;
-using kontoblick::testing::TestCertificates;
 using kontoblick::testing::TrustedTestAuthority;
 using marelkon::MessageAnswer::kNo;
 using marelkon::MessageAnswer::kYes;
+using marelkon::testing::TestCertificates;
 
 namespace {
 
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(client.host.securityDetails.startsWith(
             QStringLiteral("TLS von Anfang an (POP3S), Port %1").arg(server.TlsPort())));
         QVERIFY(client.host.securityDetails.contains(
-            QStringLiteral("Ausgestellt von: Kontoblick Test-CA")));
+            QStringLiteral("Ausgestellt von: Marelkon Test-CA")));
         QCOMPARE(LogOns(server).size(), 1);
         QVERIFY(LogOns(server)[0].contains(QStringLiteral(", TLS")));
     }

@@ -10,7 +10,6 @@
 #include "PreviewWindow.h"
 #include "ProtocolLogView.h"
 #include "kontoblick/testing/DovecotServer.h"
-#include "kontoblick/testing/TestCertificates.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
@@ -20,6 +19,7 @@
 #include "marelkon/testing/FakeDialogs.h"
 #include "marelkon/testing/FakeNetState.h"
 #include "marelkon/testing/FakeShell.h"
+#include "marelkon/testing/TestCertificates.h"
 #include "marelkon/testing/TestSandbox.h"
 
 #include <QAccessible>
@@ -40,7 +40,7 @@
 
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
-using kontoblick::testing::TestCertificates;
+using marelkon::testing::TestCertificates;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "tarnpost/app/ProgramStarter.h"
 #include "tarnpost/app/StartOptions.h"
 #include "tarnpost/app/TrayIcon.h"
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 #include "tarnpost/protocol/ServiceSettings.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     static tarnpost::DetachedProgramStarter starter;
     marelkon::InstallService<tarnpost::ProgramStarter>(&starter);
 
-    tarnpost::QtHttpTransfer http;
+    tarnpost::CurlHttpTransfer http;
     tarnpost::SystemTrayIcon tray;
     tarnpost::MainWindow window(http, tray, tarnpost::ServiceSettings::FromEnvironment(),
                                 tarnpost::CommandLineText(QApplication::arguments().mid(1)));

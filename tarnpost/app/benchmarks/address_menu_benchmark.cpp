@@ -11,7 +11,7 @@
 #include "tarnpost/app/AddressPopupMenu.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/TrayIcon.h"
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
     };
     // The real flow: the window's handler of a left press on the tray icon
     // builds the menu and shows it at the mouse.
-    QtHttpTransfer http;
+    CurlHttpTransfer http;
     PressedTrayIcon tray;
     MainWindow window(http, tray, ServiceSettings::Defaults(), QString());
     auto* cascadingBox = window.findChild<QCheckBox*>(QStringLiteral("PUMModeChk"));

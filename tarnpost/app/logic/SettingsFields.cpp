@@ -16,7 +16,7 @@ namespace tarnpost {
 namespace {
 
 constexpr int kLowestPort = 1;
-constexpr int kHighestPort = 32767;
+constexpr int kHighestPort = 65535;
 constexpr int kFallbackPort = 8080;
 constexpr char16_t kBackspace = 8;
 

@@ -23,7 +23,7 @@
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/ProgramStarter.h"
 #include "tarnpost/app/TrayIcon.h"
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 #include "tarnpost/testing/ScriptedServiceServer.h"
 
 #include <QLabel>
@@ -87,7 +87,7 @@ struct WindowRig {
     FakeProgramStarter starter;
     marelkon::ScopedService<ProgramStarter> starterScope{starter};
     ScriptedServiceServer server;
-    QtHttpTransfer http;
+    CurlHttpTransfer http;
     FakeTrayIcon tray;
     std::unique_ptr<MainWindow> window;
     int ended = 0; // programEnded

@@ -222,9 +222,11 @@ private slots:
                                               << "443";
         QTest::newRow("lowest") << "1"
                                 << "1";
-        QTest::newRow("highest") << "32767"
-                                 << "32767";
-        QTest::newRow("one above") << "32768"
+        QTest::newRow("above the old 16-bit limit") << "32768"
+                                                    << "32768";
+        QTest::newRow("highest") << "65535"
+                                 << "65535";
+        QTest::newRow("one above") << "65536"
                                    << "8080";
         QTest::newRow("tie rounds to even") << "442.5"
                                             << "442";

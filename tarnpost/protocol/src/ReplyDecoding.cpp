@@ -1,5 +1,6 @@
 #include "tarnpost/protocol/ReplyDecoding.h"
 
+#include "marelkon/UnicodeText.h"
 #include "marelkon/Windows1252.h"
 
 #include <QList>
@@ -55,9 +56,12 @@ QString DecodeReplyBody(const QByteArray& body, const QByteArray& contentType) {
         return marelkon::FromWindows1252(body);
     }
     if (!charset.isEmpty()) {
+        if (const auto utf32 = marelkon::Utf32EncodingOf(charset.constData())) {
+            return marelkon::FromUtf32(body, *utf32);
+        }
         if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
             QStringDecoder decoder(*encoding);
-            return decoder.decode(body);
+            return marelkon::ReplaceUnpairedSurrogates(decoder.decode(body));
         }
     }
     if (auto text = DecodeStrictly(body, QStringConverter::Utf8)) {

@@ -1,8 +1,34 @@
 #include "tarnpost/protocol/RequestTransfer.h"
 
 #include "marelkon/BlankTrim.h"
+#include "marelkon/CertificateTexts.h"
+#include "marelkon/CertificateTrust.h"
+#include "marelkon/Dialogs.h"
+
+#include <QUrl>
 
 namespace tarnpost {
+
+namespace {
+
+// The service's host and port as the trusted fingerprints are kept.
+struct ServiceEndpoint {
+    QString host;
+    qint32 port = 0;
+    bool https = false;
+};
+
+ServiceEndpoint EndpointOf(const QString& url) {
+    const QUrl address(url);
+    const bool https = address.scheme() == QLatin1String("https");
+    return {address.host(), address.port(https ? 443 : 80), https};
+}
+
+constexpr int kQuestionNoByDefault = marelkon::MessageStyle::kQuestion |
+                                     marelkon::MessageStyle::kYesNo |
+                                     marelkon::MessageStyle::kDefaultButton2;
+
+} // namespace
 
 RequestTransfer::RequestTransfer(HttpTransfer& transfer, ProtocolHost& host)
     : transfer_(transfer)
@@ -15,10 +41,10 @@ RequestTransfer::~RequestTransfer() {
 }
 
 bool RequestTransfer::IsActive() const {
-    return transfer_.StillExecuting() || readingReply_;
+    return transfer_.StillExecuting() || readingReply_ || askingAboutCertificate_;
 }
 
-void RequestTransfer::ApplyTransferSettings() {
+void RequestTransfer::ApplyTransferSettings(const QString& url) {
     const ProxyFields fields = host_.ProxySettings();
     TransferSettings settings = transfer_.Settings();
     if (fields.useProxy) {
@@ -40,11 +66,16 @@ void RequestTransfer::ApplyTransferSettings() {
         settings.userName.clear();
         settings.password.clear();
     }
+    const ServiceEndpoint service = EndpointOf(url);
+    settings.acceptedFingerprint =
+        service.https ? marelkon::AcceptedCertificateFingerprint(service.host, service.port)
+                      : QString();
     transfer_.ApplySettings(settings);
 }
 
 void RequestTransfer::StartRequest(const QString& url) {
-    ApplyTransferSettings();
+    url_ = url;
+    ApplyTransferSettings(url);
     requestSeconds_ = 0;
     requestPending_ = true;
     ShowProgress(0);
@@ -71,6 +102,10 @@ void RequestTransfer::CancelRequest() {
 void RequestTransfer::InetCtrl_StateChanged(int state) {
     ShowProgress(-1); // the next watchdog tick draws it again
     if (state == TransferState::kError) {
+        if (const auto certificate = transfer_.RejectedCertificate()) {
+            AskAboutCertificate(*certificate);
+            return;
+        }
         host_.SetStatusText(QStringLiteral("Fehler"));
         FinishRequest(QString::number(transfer_.ResponseCode()) + QStringLiteral(": ") +
                           transfer_.ResponseInfo(),
@@ -78,6 +113,31 @@ void RequestTransfer::InetCtrl_StateChanged(int state) {
     } else if (state == TransferState::kResponseCompleted) {
         ReadReply();
     }
+}
+
+void RequestTransfer::AskAboutCertificate(const marelkon::ServerCertificate& certificate) {
+    const ServiceEndpoint service = EndpointOf(url_);
+    // The watchdog rests while the user reads; the busy guard still refuses.
+    requestPending_ = false;
+    askingAboutCertificate_ = true;
+    const int answer =
+        certificate.fingerprint.isEmpty()
+            ? marelkon::MessageAnswer::kNo
+            : host_.MessageBox(
+                  marelkon::CertificateQuestion(
+                      certificate, service.host, service.port,
+                      marelkon::AcceptedCertificateFingerprint(service.host, service.port)),
+                  kQuestionNoByDefault);
+    askingAboutCertificate_ = false;
+    if (answer == marelkon::MessageAnswer::kYes) {
+        marelkon::AcceptCertificateFingerprint(service.host, service.port, certificate.fingerprint);
+        // The handshake ended before the request: it has not been sent yet.
+        StartRequest(url_);
+        return;
+    }
+    host_.SetStatusText(QStringLiteral("Fehler"));
+    FinishRequest(marelkon::CertificateRefusedMessage(certificate, service.host, service.port),
+                  false);
 }
 
 void RequestTransfer::ReadReply() {

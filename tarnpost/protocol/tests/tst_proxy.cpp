@@ -22,15 +22,19 @@ private slots:
         QTest::addColumn<bool>("useLogin");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("problem"); // empty: the request passes
-        // The proxy's own status line: tinyproxy refuses wrong credentials
+        // The proxy's status in German: tinyproxy refuses wrong credentials
         // with 401 and missing ones with 407.
         QTest::newRow("correct log-on, blanks trimmed")
             << true << QStringLiteral(" geheim ") << QString();
         QTest::newRow("wrong log-on")
-            << true << QStringLiteral("falsch") << QStringLiteral("401: Unauthorized");
+            << true << QStringLiteral("falsch")
+            << QStringLiteral("401: Der Proxy hat die Anmeldung abgelehnt. Bitte prüfen Sie Name "
+                              "und Passwort für den Proxy auf der Seite „Optionen“.");
         QTest::newRow("log-on box not ticked")
             << false << QStringLiteral("geheim")
-            << QStringLiteral("407: Proxy Authentication Required");
+            << QStringLiteral("407: Der Proxy verlangt eine Anmeldung. Bitte kreuzen Sie auf der "
+                              "Seite „Optionen“ „Mit Anmeldung“ an und tragen Sie Name und "
+                              "Passwort ein.");
     }
     void throughProxy() {
         QFETCH(bool, useLogin);
@@ -85,8 +89,8 @@ private slots:
         QVERIFY(rig.WaitUntilIdle());
         rig.host.proxy.useProxy = false;
         rig.Commands().RequestNewPassword();
-        QCOMPARE(rig.http.Settings(),
-                 (TransferSettings{AccessType::Direct, QString(), 80, QString(), QString()}));
+        QCOMPARE(rig.http.Settings(), (TransferSettings{AccessType::Direct, QString(), 80,
+                                                        QString(), QString(), QString()}));
         QVERIFY(rig.WaitUntilIdle());
         QCOMPARE(rig.server.Requests().size(), 2);
         QVERIFY(rig.server.Requests()[0].headers.contains("via"));

@@ -188,13 +188,21 @@ private slots:
 
     void transferErrors_data() {
         QTest::addColumn<bool>("serverDown");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("problem");
         QTest::newRow("connection refused")
-            << true << QStringLiteral("1: Verbindung vom Server abgelehnt");
-        QTest::newRow("status 503") << false << QStringLiteral("503: Service Unavailable");
+            << true << 200 << QStringLiteral("1: Verbindung vom Server abgelehnt");
+        QTest::newRow("status 503")
+            << false << 503 << QStringLiteral("503: Der Dienst ist vorübergehend nicht erreichbar");
+        // A redirect is not followed: the request goes nowhere else.
+        QTest::newRow("redirect") << false << 301
+                                  << QStringLiteral("301: Der Server leitet die Anfrage weiter; "
+                                                    "Tarnpost folgt keiner Weiterleitung. Bitte "
+                                                    "prüfen Sie die Adresse des Dienstes.");
     }
     void transferErrors() {
         QFETCH(bool, serverDown);
+        QFETCH(int, status);
         QFETCH(QString, problem);
         QString goneUrl;
         if (serverDown) {
@@ -209,7 +217,7 @@ private slots:
                 settings.serviceUrl = goneUrl;
             }
         }));
-        rig.server.Queue({.body = "nicht da", .status = 503, .reason = "Service Unavailable"});
+        rig.server.Queue({.body = "nicht da", .status = status, .reason = "Grund"});
         rig.Commands().RequestMenuList();
         QVERIFY(rig.WaitUntilIdle());
         const QStringList& log = rig.host.log;
@@ -259,6 +267,21 @@ private slots:
                      QStringLiteral("2: Verbindung vom Server vorzeitig geschlossen")));
         QCOMPARE(rig.host.statusPanel, StatusText::kCommunicationError);
         QVERIFY(rig.host.purposeNotes.isEmpty());
+    }
+
+    // A flood of a reply ends the transfer instead of filling the memory.
+    void oversizedReplyIsRefused() {
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        rig.server.Queue(
+            {.body = "tpr-m4w8q2z6:0::" + QByteArray(CurlHttpTransfer::kMaxBodyBytes, 'x')});
+        rig.Commands().RequestMenuList();
+        QVERIFY(rig.WaitUntilIdle(30000));
+        QCOMPARE(rig.host.dialogs.messages.size(), 1);
+        QCOMPARE(
+            rig.host.dialogs.messages[0].text,
+            CommunicationErrorText(QStringLiteral("399: Die Antwort des Servers ist zu groß")));
+        QVERIFY(rig.host.savedMenuLists.isEmpty());
     }
 
     void cancelDropsTheRequest() {

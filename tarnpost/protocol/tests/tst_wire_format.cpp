@@ -142,6 +142,12 @@ private slots:
         QTest::newRow("utf-8 declared wins over a windows-1252 reading")
             << QByteArray("\xc3\xa4") << QByteArray("text/plain; charset=utf-8")
             << QStringLiteral("ä");
+        QTest::newRow("utf-16 with an unpaired surrogate")
+            << QByteArray("o\0k\0\0\xd8", 6) << QByteArray("text/plain; charset=utf-16le")
+            << QStringLiteral("ok\uFFFD");
+        QTest::newRow("utf-32 beyond U+10FFFF")
+            << QByteArray("\xd8\x3d\xde\0\0\0\0A", 8) << QByteArray("text/plain; charset=utf-32be")
+            << QStringLiteral("\uFFFDA");
     }
     void decodeReplyBody() {
         QFETCH(QByteArray, body);

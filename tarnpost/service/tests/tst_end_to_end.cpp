@@ -5,18 +5,28 @@
 // The client takes its settings from the environment with nothing but the
 // service address set, the service runs on its defaults: the two agree
 // without further settings.
+//
+// With TARNPOST_TEST_TLS set to "nginx" the service sits behind nginx
+// terminating TLS, as deployed: Tarnpost talks to https://localhost (port
+// 443 of a network namespace of the test's own) and trusts the test's
+// throw-away authority only; every request must reach nginx over TLS, and a
+// plain listener on port 80 must hear nothing.
 #include "dienst/engine/PasswordHasher.h"
 #include "dienst/engine/ReplyCode.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/MessageTemplates.h"
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "marelkon/testing/TestCertificates.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 #include "tarnpost/protocol/ReplyTexts.h"
 #include "tarnpost/protocol/RequestKind.h"
 #include "tarnpost/protocol/ServiceClient.h"
 #include "tarnpost/shared/ServiceDefaults.h"
+#include "tarnpost/testing/ConnectionTrap.h"
 #include "tarnpost/testing/FakeProtocolHost.h"
+#include "tarnpost/testing/NginxTlsFront.h"
+#include "tarnpost/testing/PrivateNetwork.h"
 
 #include <QTest>
 
@@ -60,7 +70,7 @@ QString Address(const QString& localPart, const QString& domain = kDomain1) {
 // Tarnpost as far as the protocol reaches: the real transfer and commands,
 // the recording host as the window (with the pages' entry actions).
 struct Tarnpost {
-    tarnpost::QtHttpTransfer http;
+    tarnpost::CurlHttpTransfer http;
     tarnpost::testing::FakeProtocolHost host;
     tarnpost::ServiceClient client{http, host}; // settings from the environment
 
@@ -131,6 +141,15 @@ private:
     std::unique_ptr<ServiceFixture> service_;
     QString password_; // kMain's, from the outbox
     std::unique_ptr<Tarnpost> tarnpost_;
+
+    // Behind nginx with TLS (TARNPOST_TEST_TLS=nginx).
+    struct TlsFront {
+        marelkon::testing::TestCertificates authority;
+        marelkon::testing::TestCertificates::Issued certificate;
+        tarnpost::testing::NginxTlsFront nginx;
+        tarnpost::testing::ConnectionTrap plainPort;
+    };
+    std::unique_ptr<TlsFront> tls_;
 };
 
 void EndToEndTest::initTestCase() {
@@ -145,6 +164,18 @@ void EndToEndTest::initTestCase() {
                              postgres_->SkipReason()));
         }
     }
+    if (qEnvironmentVariable("TARNPOST_TEST_TLS") == u"nginx") {
+        using tarnpost::testing::PrivateNetworkProblem;
+        QVERIFY2(PrivateNetworkProblem().isEmpty(), qPrintable(PrivateNetworkProblem()));
+        tls_ = std::make_unique<TlsFront>();
+        QString error;
+        QVERIFY2(tls_->authority.Create(&error), qPrintable(error));
+        const auto issued = tls_->authority.Issue({QStringLiteral("DNS:localhost")}, false, &error);
+        QVERIFY2(issued, qPrintable(error));
+        tls_->certificate = *issued;
+        qputenv("SSL_CERT_FILE", tls_->authority.AuthorityFile().toUtf8());
+        QVERIFY(tls_->plainPort.Listen(80));
+    }
 }
 
 void EndToEndTest::init() {
@@ -158,6 +189,14 @@ void EndToEndTest::init() {
     QString error;
     QVERIFY2(service_->Start(&error), qPrintable(error));
     qputenv("TARNPOST_SERVICE_URL", service_->BaseUrl().toString().toUtf8());
+    if (tls_) {
+        QVERIFY2(tls_->nginx.Start({.certificateFile = tls_->certificate.certificateFile,
+                                    .keyFile = tls_->certificate.keyFile,
+                                    .port = 443,
+                                    .upstreamPort = quint16(service_->BaseUrl().port())}),
+                 qPrintable(tls_->nginx.Log()));
+        qputenv("TARNPOST_SERVICE_URL", "https://localhost");
+    }
     password_ = service_->OpenAccount(kMain);
     QVERIFY(!password_.isEmpty());
     tarnpost_ = std::make_unique<Tarnpost>();
@@ -167,6 +206,15 @@ void EndToEndTest::init() {
 
 void EndToEndTest::cleanup() {
     tarnpost_.reset();
+    if (tls_) {
+        tls_->nginx.Stop();
+        const QStringList requests = tls_->nginx.AccessLog();
+        QVERIFY(!requests.isEmpty() || QTest::currentTestFailed());
+        for (const QString& request : requests) {
+            QVERIFY2(request.startsWith(QStringLiteral("TLSv1.")), qPrintable(request));
+        }
+        QCOMPARE(tls_->plainPort.Connections(), 0);
+    }
     service_.reset();
 }
 
@@ -678,5 +726,15 @@ void EndToEndTest::expiresAddresses() {
     QCOMPARE(host.filledLists.last().addressList, QStringLiteral("immer@tarnpost.example;"));
 }
 
-QTEST_GUILESS_MAIN(EndToEndTest)
+// The namespace only when the test runs behind nginx: it must be entered
+// before any thread starts.
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariable("TARNPOST_TEST_TLS") == u"nginx") {
+        tarnpost::testing::PrivateNetworkProblem() = tarnpost::testing::EnterPrivateNetwork();
+    }
+    QCoreApplication app(argc, argv);
+    EndToEndTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_end_to_end.moc"

@@ -4,7 +4,7 @@
 // limits on password mail hold across both.
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceProcess.h"
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 #include "tarnpost/protocol/ServiceClient.h"
 #include "tarnpost/testing/FakeProtocolHost.h"
 
@@ -148,7 +148,7 @@ void ServiceInstancesTest::runsASessionAcrossTwoInstances() {
 
     qputenv("TARNPOST_SERVICE_URL",
             QStringLiteral("http://127.0.0.1:%1").arg(balancer.Port()).toUtf8());
-    tarnpost::QtHttpTransfer http;
+    tarnpost::CurlHttpTransfer http;
     tarnpost::testing::FakeProtocolHost host;
     tarnpost::ServiceClient client{http, host};
     host.AttachPageEntryActions(client.Commands());

@@ -60,7 +60,7 @@ struct ProxyControls {
 [[nodiscard]] ProxyControls UpdateProxyControls(bool proxyTicked, bool loginTicked);
 
 // The port rule: the text's number rounded to a whole number (ties to even);
-// below 1 or above 32767, or no number at all, gives 8080. "0443" gives "443".
+// below 1 or above 65535, or no number at all, gives 8080. "0443" gives "443".
 [[nodiscard]] QString ApplyPortRule(const QString& text);
 
 // The key filter of the port field: Backspace and "0" to "9" pass.

@@ -1,11 +1,15 @@
 // Seam: the asynchronous HTTP client that carries one service request at a
-// time (direct or through a named HTTP proxy with user and password).
+// time (direct, through the desktop's proxy, or through a named HTTP proxy
+// with user and password), over TLS for an "https" address.
 //
 // Life of a transfer:
 //   ApplySettings(...)          before the request (proxy, port, log-on)
 //   Execute(url)                an asynchronous GET; StillExecuting() is true
 //   state handler(kError)       failed: ResponseCode()/ResponseInfo() tell why;
-//                               StillExecuting() is false from then on
+//                               StillExecuting() is false from then on;
+//                               RejectedCertificate() is set when the
+//                               service's certificate failed the check (no
+//                               byte of the request was sent then)
 //   state handler(kResponseCompleted)
 //                               the body is in; GetChunk() hands it out as
 //                               text, up to maxCharacters per call, then "";
@@ -20,9 +24,12 @@
 // state numbers may be reported and are to be ignored.
 #pragma once
 
+#include "marelkon/ServerCertificate.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tarnpost {
 
@@ -32,7 +39,10 @@ inline constexpr int kResponseCompleted = 12;
 } // namespace TransferState
 
 enum class AccessType {
-    Direct = 1,
+    // The desktop's proxy: https_proxy, http_proxy, all_proxy and no_proxy
+    // from the environment, as Linux programs read them.
+    SystemSettings = 0,
+    Direct = 1, // no proxy, whatever the environment says
     NamedProxy = 2,
 };
 
@@ -43,6 +53,9 @@ struct TransferSettings {
     int remotePort = 80;
     QString userName; // proxy log-on, empty when none
     QString password;
+    // SHA-256 fingerprint ("AB:CD:...") of the one certificate the user
+    // trusts for the service although it fails the check; empty for none.
+    QString acceptedFingerprint;
 
     bool operator==(const TransferSettings&) const = default;
 };
@@ -74,6 +87,10 @@ public:
     // number when no status arrived) and its text.
     [[nodiscard]] virtual int ResponseCode() const = 0;
     [[nodiscard]] virtual QString ResponseInfo() const = 0;
+    // After kError: the service's certificate when it failed the check and
+    // was not the accepted one, else nothing.
+    [[nodiscard]] virtual std::optional<marelkon::ServerCertificate>
+    RejectedCertificate() const = 0;
     virtual void SetStateHandler(StateHandler handler) = 0;
 };
 

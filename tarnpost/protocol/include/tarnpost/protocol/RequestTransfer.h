@@ -11,6 +11,12 @@
 // ends RequestPending and hands the text to the reply handler (whose
 // handling may start the next request at once).
 //
+// A service certificate that failed the check (nothing of the request was
+// sent): the user is asked, naming its fingerprint ("Nein" by default); "Ja"
+// keeps the fingerprint for the service's host and port (as Kontoblick
+// keeps its servers') and sends the request, "Nein" ends it in the
+// communication error.
+//
 // The chunk loop and CancelRequest let the user interface process pending
 // events (ProtocolHost::ProcessPendingEvents). Meanwhile the busy guard
 // refuses: IsRequestBusy() is true while the transfer executes and while
@@ -66,8 +72,9 @@ public:
     [[nodiscard]] bool IsActive() const;
 
 private:
-    void ApplyTransferSettings();
+    void ApplyTransferSettings(const QString& url);
     void ReadReply();
+    void AskAboutCertificate(const marelkon::ServerCertificate& certificate);
 
     HttpTransfer& transfer_;
     ProtocolHost& host_;
@@ -75,6 +82,8 @@ private:
     bool requestPending_ = false;
     qint32 requestSeconds_ = 0;
     bool readingReply_ = false;
+    bool askingAboutCertificate_ = false;
+    QString url_; // of the request under way
 };
 
 } // namespace tarnpost

@@ -1,7 +1,7 @@
 // The service protocol as the main window owns it: the request transfer and
 // the commands, wired together (the transfer's replies go to the commands).
 //
-//   tarnpost::QtHttpTransfer http;
+//   tarnpost::CurlHttpTransfer http;
 //   tarnpost::ServiceClient client(http, host);   // host: the main window
 //   client.Commands().RequestAuth();              // after client.Transfer().IsRequestBusy()
 //   ticker -> client.Transfer().Form1_Ticker_Timer();

@@ -1,5 +1,5 @@
 // The protocol against the scripted local server, wired for a test: real
-// QtHttpTransfer, recording FakeProtocolHost with the page entry actions,
+// CurlHttpTransfer, recording FakeProtocolHost with the page entry actions,
 // ServiceClient with the server's settings.
 //
 //   ServiceTestRig rig;
@@ -9,7 +9,7 @@
 //   QVERIFY(rig.WaitUntilIdle());   // the whole chain has run
 #pragma once
 
-#include "tarnpost/protocol/QtHttpTransfer.h"
+#include "tarnpost/protocol/CurlHttpTransfer.h"
 #include "tarnpost/protocol/ServiceClient.h"
 #include "tarnpost/testing/FakeProtocolHost.h"
 #include "tarnpost/testing/ScriptedServiceServer.h"
@@ -23,7 +23,7 @@ namespace tarnpost::testing {
 
 struct ServiceTestRig {
     ScriptedServiceServer server;
-    QtHttpTransfer http;
+    CurlHttpTransfer http;
     FakeProtocolHost host;
     std::unique_ptr<ServiceClient> client;
 

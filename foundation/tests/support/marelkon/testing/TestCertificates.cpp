@@ -1,11 +1,11 @@
-#include "kontoblick/testing/TestCertificates.h"
+#include "marelkon/testing/TestCertificates.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QStandardPaths>
 
-namespace kontoblick::testing {
+namespace marelkon::testing {
 
 namespace {
 
@@ -17,7 +17,7 @@ const QStringList kNewKey{QStringLiteral("-newkey"),  QStringLiteral("ec"),
 } // namespace
 
 TestCertificates::TestCertificates()
-    : dir_(QDir::tempPath() + QStringLiteral("/kb-certificates-XXXXXX")) {}
+    : dir_(QDir::tempPath() + QStringLiteral("/marelkon-certificates-XXXXXX")) {}
 
 QString TestCertificates::AuthorityFile() const {
     return dir_.filePath(QStringLiteral("authority.pem"));
@@ -50,7 +50,7 @@ bool TestCertificates::Create(QString* error) {
                    QStringList{QStringLiteral("-keyout"),
                                dir_.filePath(QStringLiteral("authority.key")),
                                QStringLiteral("-out"), AuthorityFile(), QStringLiteral("-subj"),
-                               QStringLiteral("/CN=Kontoblick Test-CA"), QStringLiteral("-addext"),
+                               QStringLiteral("/CN=Marelkon Test-CA"), QStringLiteral("-addext"),
                                QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                QStringLiteral("-addext"),
                                QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
@@ -92,4 +92,4 @@ QString TestCertificates::Fingerprint(const QString& certificateFile) {
         .toUpper();
 }
 
-} // namespace kontoblick::testing
+} // namespace marelkon::testing

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace kontoblick::testing {
+namespace marelkon::testing {
 
 class TestCertificates {
 public:
@@ -41,4 +41,4 @@ private:
     int issued_ = 0;
 };
 
-} // namespace kontoblick::testing
+} // namespace marelkon::testing

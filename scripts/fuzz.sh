@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Fuzzes the suite's parsers with libFuzzer (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer): builds the fuzz targets (preset "fuzz",
+# build/fuzz/), runs each for the given time and prints a table of runs,
+# runs per second, coverage and findings.
+#
+#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+#
+# Each target starts from its seed corpus in the repository and keeps what it
+# finds in build/fuzz/corpus/<target>/, so later runs go on from there; the
+# runs of all sessions add up in build/fuzz/runs-total.txt. A finding (an
+# input that crashes or breaks a property) is kept as
+# build/fuzz/findings/<target>-crash-... and replays with
+# build/fuzz/fuzzers/fuzz_<target> <file>.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+cd "$REPO_ROOT"
+seconds="${1:-60}"
+shift || true
+build="$REPO_ROOT/build/fuzz"
+
+step "Installing missing packages" ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+step "Configuring (clang, libFuzzer, sanitizers)" cmake --preset fuzz
+step "Building the fuzz targets" cmake --build --preset fuzz --parallel "$(nproc)"
+
+# A small quarantine and short allocation stacks: the targets allocate much
+# per run, and the default quarantine turns that into page faults.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${REPO_ROOT}/scripts/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+
+mkdir -p "$build/corpus" "$build/findings" "$build/logs"
+totals="$build/runs-total.txt"
+touch "$totals"
+
+rows=()
+findings_total=0
+while read -r target seeds; do
+    [ -n "$target" ] || continue
+    if [ "$#" -gt 0 ] && [[ " $* " != *" $target "* ]]; then
+        continue
+    fi
+    corpus="$build/corpus/$target"
+    mkdir -p "$corpus"
+    log="$build/logs/$target.log"
+    printf '\n==> Fuzzing %s for %s s\n' "$target" "$seconds"
+    # Settings and registry of the targets stay in a throw-away folder.
+    sandbox=$(mktemp -d)
+    status=0
+    cpu="$build/logs/$target.cpu"
+    # The processor time beside the wall-clock rate: on a busy machine the
+    # runs per processor second say what a target costs.
+    TIMEFORMAT='%U %S'
+    { time MARELKON_SETTINGS_DIR="$sandbox/settings" MARELKON_REGISTRY_DIR="$sandbox/registry" \
+        MARELKON_AUTOSTART_DIR="$sandbox/autostart" XDG_CONFIG_HOME="$sandbox/config" \
+        XDG_DATA_HOME="$sandbox/data" \
+        "$build/fuzzers/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/findings/$target-" -timeout=10 -rss_limit_mb=2048 \
+        "$corpus" "$seeds" >"$log" 2>&1 || status=$?; } 2>"$cpu"
+    rm -rf "$sandbox"
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    units=$(find "$corpus" -type f | wc -l)
+    cpu_rate=$(awk -v runs="${runs:-0}" '{ s = $1 + $2; print (s > 0 ? int(runs / s) : 0) }' "$cpu")
+    found=0
+    if [ "$status" -ne 0 ]; then
+        found=1
+        findings_total=$((findings_total + 1))
+        printf 'FINDING in %s (exit %s), see %s\n' "$target" "$status" "$log"
+        grep -m3 -E 'ERROR|Eigenschaft verletzt|runtime error' "$log" || true
+    fi
+    runs=${runs:-0}
+    previous=$(awk -v t="$target" '$1 == t { sum += $2 } END { print sum + 0 }' "$totals")
+    printf '%s %s\n' "$target" "$runs" >>"$totals"
+    rows+=("$(printf '| %-18s | %10s | %12s | %7s | %9s | %6s | %6s | %6s | %8s |' "$target" \
+        "$runs" "$((previous + runs))" "${rate:-0}" "$cpu_rate" "${cov:-?}" "${features:-?}" \
+        "$units" "$found")")
+done <"$build/fuzzers/targets.txt"
+
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+echo
+echo "Fuzzing, $seconds s per target, $(nproc) cores, load average $load:"
+echo
+echo "| target             |       runs | runs (total) | runs/s  | runs/CPU-s |  edges |  feat. | corpus | findings |"
+echo "|--------------------|-----------:|-------------:|--------:|-----------:|-------:|-------:|-------:|---------:|"
+printf '%s\n' "${rows[@]}"
+[ "$findings_total" -eq 0 ]
