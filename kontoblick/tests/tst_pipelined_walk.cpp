@@ -433,7 +433,7 @@ private slots:
         QVERIFY(!s.engine.AwaitingReply());
         // The connection is idle: a preview goes out.
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.sent.mid(sent), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(s.socket.sent.mid(sent), QStringList{"TOP 1 1000\r\n"});
     }
 
     void overlongHeaderLineLoggedCutInBothWalks() {
