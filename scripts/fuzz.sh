@@ -11,7 +11,8 @@
 # runs of all sessions add up in build/fuzz/runs-total.txt. A finding (an
 # input that crashes or breaks a property) is kept as
 # build/fuzz/findings/<target>-crash-... and replays with
-# build/fuzz/fuzzers/fuzz_<target> <file>.
+# build/fuzz/fuzzers/fuzz_<target> <file> (with full allocation stacks when
+# ASAN_OPTIONS is left unset).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 cd "$REPO_ROOT"
@@ -25,7 +26,7 @@ step "Building the fuzz targets" cmake --build --preset fuzz --parallel "$(nproc
 
 # A small quarantine and short allocation stacks: the targets allocate much
 # per run, and the default quarantine turns that into page faults.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16:malloc_context_size=8}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=8:malloc_context_size=2}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${REPO_ROOT}/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen

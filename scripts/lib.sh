@@ -17,7 +17,7 @@ BUILD_PACKAGES=(
 # libsecret-1-0: QtKeychain's way to the desktop's secret store).
 RUN_PACKAGES=(
     qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 fonts-dejavu-core xdg-utils
-    ca-certificates libsecret-1-0
+    ca-certificates libsecret-1-0 qt6-wayland
 )
 # What building and checking the Debian packages needs (package.sh and
 # package-test.sh; systemd for checking the service's units).
@@ -26,10 +26,16 @@ PACKAGE_PACKAGES=(
 )
 # What the tests and benchmarks need: the real peers (gnome-keyring on a
 # private bus of dbus-daemon; nginx with its stream module terminating TLS in
-# front of Tarnpost's service) and a display for screenshots.
+# front of Tarnpost's service), a display for screenshots, and the mail lab:
+# Postfix with its SQLite and PostgreSQL tables, postsrsd, rspamd, a
+# stand-in DNS (dnsmasq, asked with dig) and a receiver that checks SPF,
+# DKIM, ARC and DMARC (Python's dkim, spf, dns and aiosmtpd), in a network
+# namespace (iproute2).
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
+    postfix postfix-sqlite postfix-pgsql postsrsd rspamd dnsmasq-base bind9-dnsutils iproute2
+    python3-dkim python3-spf python3-dnspython python3-aiosmtpd
 )
 # What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
 # the sanitizer runtimes.
@@ -72,17 +78,20 @@ ensure_packages() {
         return 0
     fi
     echo "Installing: ${missing[*]}"
+    # Postfix asks what kind of mail server to set up: none, the tests bring
+    # their own configuration.
+    echo "postfix postfix/main_mailer_type select No configuration" | as_root debconf-set-selections
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
             --no-install-recommends "${missing[@]}"
 }
 
-# The distribution starts Dovecot, tinyproxy and PostgreSQL as system services
-# when they are installed; the tests start their own on loopback and need
-# none of those.
+# The distribution starts Dovecot, tinyproxy, PostgreSQL, Postfix, postsrsd
+# and rspamd as system services when they are installed; the tests start
+# their own on loopback or in a network namespace and need none of those.
 stop_system_services() {
     local service
-    for service in dovecot tinyproxy postgresql; do
+    for service in dovecot tinyproxy postgresql postfix postsrsd rspamd; do
         if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$service" 2>/dev/null; then
             as_root systemctl stop "$service" || true
         fi

@@ -69,6 +69,7 @@ void PasswordSetting::Load() {
     const std::optional<QString> inFile = ScrambledValueInFile(key_);
     SecretStore* store = OptionalService<SecretStore>();
     if (store == nullptr || storeUnavailable_) {
+        unreadable_ = store != nullptr && unreadable_ && !inFile;
         Settle(Place::kSettingsFile, inFile.value_or(default_));
         return;
     }
@@ -80,14 +81,26 @@ void PasswordSetting::Load() {
             qInfo("Secret store unavailable, %s stays in the settings file: %s",
                   qUtf8Printable(key_), qUtf8Printable(reply.detail));
             storeUnavailable_ = true;
+            unreadable_ = !inFile;
             Settle(Place::kSettingsFile, inFile.value_or(default_));
         } else if (inFile) {
+            unreadable_ = false;
             Settle(Place::kSecretStore, *inFile);
             MoveIntoStore(*inFile);
         } else {
+            unreadable_ = false;
             Settle(Place::kSecretStore, reply.status == SecretStatus::kOk ? reply.text : default_);
         }
     });
+}
+
+bool PasswordSetting::RetryStore() {
+    if (!unreadable_ || reading_) {
+        return false;
+    }
+    storeUnavailable_ = false;
+    Load();
+    return true;
 }
 
 void PasswordSetting::Settle(Place place, const QString& text) {
@@ -121,6 +134,7 @@ bool PasswordSetting::Save(const QString& text) {
         Load(); // without a store this settles at once
     }
     text_ = text;
+    unreadable_ = false; // the user's own text from now on
     switch (place_) {
     case Place::kUnknown:
         savedWhileLoading_ = text;

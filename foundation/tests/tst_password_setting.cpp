@@ -140,6 +140,52 @@ private slots:
         QCOMPARE(store.writes, 0);
     }
 
+    void lockedStoreLeavesThePasswordUnknownUntilAskedAgain() {
+        marelkon::testing::TestSandbox sandbox;
+        marelkon::testing::FakeSecretStore store;
+        store.entries.insert(kEntry, QStringLiteral("geheim"));
+        store.available = false; // the unlock prompt was cancelled
+        marelkon::ScopedService<marelkon::SecretStore> scope(store);
+        PasswordSetting password(kKey);
+        LoadAndWait(password);
+        QCOMPARE(password.Text(), QString());
+        QVERIFY(password.Unreadable());
+        password.Load(); // not asked again on its own
+        QCOMPARE(store.reads, 1);
+
+        // One more prompt for an action of the user, which he answers now.
+        store.available = true;
+        QString shown = QStringLiteral("nie");
+        QObject context;
+        QVERIFY(password.RetryStore());
+        QVERIFY(!password.RetryStore()); // one read at a time
+        password.WhenLoaded(&context, [&shown](const QString& text) { shown = text; });
+        QTRY_COMPARE(shown, QStringLiteral("geheim"));
+        QCOMPARE(store.reads, 2);
+        QVERIFY(!password.Unreadable());
+        QCOMPARE(password.Where(), Place::kSecretStore);
+        QVERIFY(!password.RetryStore());
+    }
+
+    void typedPasswordIsKnownThoughTheStoreIsLocked() {
+        marelkon::testing::TestSandbox sandbox;
+        marelkon::testing::FakeSecretStore store;
+        store.available = false;
+        marelkon::ScopedService<marelkon::SecretStore> scope(store);
+        PasswordSetting password(kKey);
+        LoadAndWait(password);
+        QVERIFY(password.Unreadable());
+        QVERIFY(password.Save(QStringLiteral("neu")));
+        QVERIFY(!password.Unreadable());
+        QCOMPARE(marelkon::ScrambleText(InFile(), false), QStringLiteral("neu"));
+
+        // A value in the file is known too.
+        PasswordSetting nextRun(kKey);
+        LoadAndWait(nextRun);
+        QCOMPARE(nextRun.Text(), QStringLiteral("neu"));
+        QVERIFY(!nextRun.Unreadable());
+    }
+
     void saveWhileLoadingWinsOverTheLoadedValue() {
         marelkon::testing::TestSandbox sandbox;
         marelkon::testing::FakeSecretStore store;

@@ -5,6 +5,7 @@
 #include "marelkon/Services.h"
 #include "marelkon/SvgPicture.h"
 #include "marelkon/UiServices.h"
+#include "tarnpost/app/InstanceGuard.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/ProgramStarter.h"
 #include "tarnpost/app/StartOptions.h"
@@ -27,6 +28,16 @@ int main(int argc, char* argv[]) {
          QStringLiteral("TarnP@st"),
          QStringLiteral("Die smarte Em@il-Adresse mit aktivem Spam-Schutz"),
          {tarnpost::kVersionMajor, tarnpost::kVersionMinor, tarnpost::kVersionRevision}});
+    // One Tarnpost per user: a later start hands its command line over and
+    // ends. A restart after the proxy switch waits for the old copy instead.
+    const QString commandLine = tarnpost::CommandLineText(QApplication::arguments().mid(1));
+    const bool restarting = tarnpost::IsPhoenixRestart(commandLine);
+    tarnpost::InstanceGuard guard;
+    if (guard.Claim(commandLine, !restarting, restarting ? 15000 : 5000) ==
+        tarnpost::InstanceGuard::Role::kHandedOver) {
+        return 0;
+    }
+
     marelkon::InstallUiServices();
     marelkon::InstallSecretStore();
     static tarnpost::DetachedProgramStarter starter;
@@ -35,8 +46,10 @@ int main(int argc, char* argv[]) {
     tarnpost::CurlHttpTransfer http;
     tarnpost::SystemTrayIcon tray;
     tarnpost::MainWindow window(http, tray, tarnpost::ServiceSettings::FromEnvironment(),
-                                tarnpost::CommandLineText(QApplication::arguments().mid(1)));
+                                commandLine);
     QObject::connect(&window, &tarnpost::MainWindow::programEnded, &app, &QApplication::quit);
+    QObject::connect(&guard, &tarnpost::InstanceGuard::commandLineReceived, &window,
+                     &tarnpost::MainWindow::CommandLineHandedOver);
     window.Form_Load();
     const int exitCode = QApplication::exec();
     marelkon::PasswordSetting::FinishWrites(); // a password typed last

@@ -2,6 +2,7 @@
 #include "ProgramVersion.h"
 #include "dienst/Log.h"
 #include "dienst/engine/AddressRules.h"
+#include "dienst/mail/BounceReader.h"
 #include "dienst/program/ProgramOptions.h"
 #include "dienst/program/QuitOnSignal.h"
 #include "dienst/program/ServiceHost.h"
@@ -9,9 +10,11 @@
 #include "dienst/store/VirtualExport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 #include <sys/stat.h>
+#include <syslog.h>
 
 namespace {
 
@@ -41,6 +44,20 @@ int ExportVirtual(const ProgramRequest& request) {
         Print(stderr, error);
         return 1;
     }
+    return 0;
+}
+
+// Always succeeds: Postfix must neither retry a bounce nor bounce it.
+int ReadBounceFromStandardInput(const ProgramRequest& request) {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QString line = BounceLogLine(ReadBounce(input, request.settings.domains));
+    Print(stderr, line);
+    ::openlog("tarnpost-dienst", LOG_PID, LOG_MAIL);
+    ::syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+    ::closelog();
     return 0;
 }
 
@@ -122,6 +139,9 @@ int main(int argc, char* argv[]) {
     if (request.action == ProgramRequest::Action::kShowText) {
         Print(stdout, request.text);
         return 0;
+    }
+    if (request.action == ProgramRequest::Action::kReadBounce) {
+        return ReadBounceFromStandardInput(request); // needs the domains only
     }
     request.settings.FillDefaultPaths();
     if (const QString problem = CheckSettings(request.settings); !problem.isEmpty()) {

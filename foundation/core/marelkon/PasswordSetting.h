@@ -7,8 +7,10 @@
 // once (and read anew on every Load); with one it arrives when the store
 // answers, through WhenLoaded, and the window keeps the field waiting
 // meanwhile. The store is asked once per run: its answer, or its failure (a
-// locked store the user did not unlock), holds until the program ends.
-// Save() on every change of the field.
+// locked store the user did not unlock), holds until the program ends,
+// unless RetryStore() asks again for one action of the user. Save() when the
+// user has finished editing the field (each write to a locked store asks to
+// unlock it).
 //
 // Moving in: a value found in the settings file while the store works is the
 // newest one (the file holds one only after a run without the store). It is
@@ -50,6 +52,14 @@ public:
     // The program has a secret store, but this run it was missing, refused
     // access or stayed locked: the password is only scrambled in the file.
     [[nodiscard]] bool StoreUnavailable() const { return storeUnavailable_; }
+    // The store stayed locked or refused, and neither the settings file nor
+    // the user has given a password this run: Text() is empty because the
+    // password is not known, not because there is none.
+    [[nodiscard]] bool Unreadable() const { return unreadable_; }
+    // Asks an Unreadable store once more (one unlock prompt); the answer
+    // arrives as after Load(), through WhenLoaded. False, and nothing asked,
+    // when the password is not Unreadable or a read is running already.
+    bool RetryStore();
 
     // Calls `loaded` with the text once it is loaded: at once when it is,
     // otherwise when the store answers, unless `context` is gone by then.
@@ -78,6 +88,7 @@ private:
     QString text_;
     Place place_ = Place::kUnknown;
     bool storeUnavailable_ = false;
+    bool unreadable_ = false;
     bool reading_ = false;
     int writesInFlight_ = 0;
     std::optional<QString> savedWhileLoading_;

@@ -1,13 +1,19 @@
 // How long the address menu takes to build from a stored list of 10,000
 // addresses, flat and cascading: as data, as a real QMenu, and the whole way
-// from a left press on the tray icon to the menu on the screen. Prints the
-// median, fastest and slowest of several rounds; asserts nothing. Runs on a
-// throw-away settings folder and never touches the user's settings.
+// from a left press on the tray icon to what the user sees: a list that long
+// does not fit a menu on the screen and opens the searchable picker, so the
+// figures also cover the picker: open to first paint, each keystroke's
+// filtering and repaint, the idle work after a new list, and how many keys
+// reach an address. Prints the median, fastest and slowest of several rounds;
+// asserts nothing. Runs on a throw-away settings folder and never touches the
+// user's settings.
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/Services.h"
 #include "marelkon/SettingsStore.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressMenu.h"
+#include "tarnpost/app/AddressPicker.h"
+#include "tarnpost/app/AddressPickerDialog.h"
 #include "tarnpost/app/AddressPopupMenu.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/TrayIcon.h"
@@ -17,11 +23,14 @@
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace tarnpost;
@@ -81,6 +90,37 @@ Figures Measure(int rounds, const std::function<void()>& prepare,
     return {times.at(times.size() / 2), times.first(), times.last()};
 }
 
+// How many keys reach an address in the picker: for a sample of addresses,
+// the fewest typed characters (a piece of the address of up to five) plus
+// Down presses to it in the filtered list, Enter not counted.
+QString KeystrokesToReach(const QList<PickerEntry>& entries) {
+    constexpr int kSample = 40;
+    constexpr int kLongestPiece = 5;
+    QList<int> keys;
+    for (int n = 0; n < kSample; ++n) {
+        const int target = static_cast<int>((static_cast<qsizetype>(n) * 7919) % entries.size());
+        const QString& address = entries.at(target).address;
+        int best = std::numeric_limits<int>::max();
+        for (int length = 1; length <= kLongestPiece && length < best; ++length) {
+            for (qsizetype start = 0; start + length <= address.size(); ++start) {
+                const QList<int> found = FilterPickerEntries(entries, address.mid(start, length));
+                const auto place = found.indexOf(target);
+                if (place >= 0) {
+                    best = std::min(best, length + static_cast<int>(place));
+                }
+            }
+        }
+        keys.append(best);
+    }
+    std::sort(keys.begin(), keys.end());
+    return QStringLiteral("Keys to reach an address in the picker (%1 sampled of %2, typed "
+                          "characters + Down presses): median %3, most %4\n")
+        .arg(kSample)
+        .arg(entries.size())
+        .arg(keys.at(keys.size() / 2))
+        .arg(keys.last());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -135,13 +175,55 @@ int main(int argc, char* argv[]) {
     PressedTrayIcon tray;
     MainWindow window(http, tray, ServiceSettings::Defaults(), QString());
     auto* cascadingBox = window.findChild<QCheckBox*>(QStringLiteral("PUMModeChk"));
+    // Counts the paints of the picker's list, to time the first one.
+    struct PaintCounter final : QObject {
+        int paints = 0;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } painted;
+    QTreeView* pickerList = nullptr;
     const auto trayPress = [&](bool cascading) {
         return [&, cascading] {
             cascadingBox->setChecked(cascading);
             tray.PressLeft();
-            entries = static_cast<int>(window.Popup().Menu()->actions().size());
-            window.Popup().Menu()->hide();
+            AddressPickerDialog* picker = window.Picker();
+            if (picker == nullptr || !picker->isVisible()) {
+                entries = static_cast<int>(window.Popup().Menu()->actions().size());
+                window.Popup().Menu()->hide();
+                return;
+            }
+            // Until the list has been painted the first time.
+            if (pickerList == nullptr) {
+                pickerList = picker->List();
+                pickerList->viewport()->installEventFilter(&painted);
+            }
+            painted.paints = 0;
+            while (painted.paints == 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            entries = pickerList->model()->rowCount();
+            picker->hide();
         };
+    };
+    // One keystroke in the picker's filter field: filtering and repainting.
+    const QStringList typed{QStringLiteral("4"),        QStringLiteral("42"),
+                            QStringLiteral("421"),      QStringLiteral("4217"),
+                            QStringLiteral("shop"),     QStringLiteral("shop-9"),
+                            QStringLiteral("@tarnpost")};
+    qsizetype typedIndex = 0;
+    const auto openPicker = [&] {
+        if (window.Picker() == nullptr || !window.Picker()->isVisible()) {
+            tray.PressLeft();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto keystroke = [&] {
+        QLineEdit* field = window.Picker()->FilterField();
+        field->setText(typed.at(typedIndex++ % typed.size()));
+        window.Picker()->List()->viewport()->repaint();
+        entries = window.Picker()->List()->model()->rowCount();
     };
     // A changed list as the window learns of it (a "list" reply): the menu
     // is prepared in the idle time that follows, before the next press.
@@ -182,6 +264,7 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("QMenu, cascading, after a change"), keptMenu, buildQMenu(true)},
         {QStringLiteral("idle preparation after a change, flat"), changeUnprepared,
          prepareWhenIdle},
+        {QStringLiteral("picker keystroke: filter and repaint"), openPicker, keystroke},
         {QStringLiteral("tray press to shown menu, flat"), otherList, trayPress(false)},
         {QStringLiteral("  the same, list unchanged"), nullptr, trayPress(false)},
         {QStringLiteral("tray press to shown menu, cascading"), otherList, trayPress(true)},
@@ -206,5 +289,9 @@ int main(int argc, char* argv[]) {
                    .arg(figures.slowest, 9, 'f', 2);
     }
     out << "(last build: " << entries << " top-level entries)\n";
+    if (window.Picker() != nullptr) {
+        window.Picker()->hide();
+    }
+    out << KeystrokesToReach(PickerEntries(BuildAddressMenu(false), {}));
     return 0;
 }

@@ -115,12 +115,14 @@ void SettingsFields::TPUserTB_Change(const QString& text) {
     StoreTrimmed(SettingName::kUser, text);
 }
 
-bool SettingsFields::TPPassTB_Change(const QString& text) {
-    if (!startupDone_) {
+bool SettingsFields::TPPassTB_LostFocus(const QString& text) {
+    const QString trimmed = marelkon::TrimBlanks(text);
+    // Unchanged: nothing to write (an empty field over a password that a
+    // locked store keeps unknown stays unknown).
+    if (!startupDone_ || (servicePassword_.IsLoaded() && trimmed == servicePassword_.Text())) {
         return true;
     }
-    return SavePassword(servicePassword_, marelkon::TrimBlanks(text),
-                        QStringLiteral("Das Passwort"));
+    return SavePassword(servicePassword_, trimmed, QStringLiteral("Das Passwort"));
 }
 
 void SettingsFields::NeuAdrPrefixTB_LostFocus(const QString& text) {

@@ -18,3 +18,11 @@ bool IsPhoenixRestart(const QString& commandLine) {
 }
 
 } // namespace tarnpost
+
+namespace tarnpost {
+
+bool AsksForAddressMenu(const QString& commandLine) {
+    return commandLine.split(u' ', Qt::SkipEmptyParts).contains(QStringLiteral("--menu"));
+}
+
+} // namespace tarnpost

@@ -5,6 +5,7 @@
 #include "marelkon/testing/TestSandbox.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressMenu.h"
+#include "tarnpost/app/AddressPicker.h"
 
 #include <QTest>
 
@@ -175,6 +176,43 @@ private slots:
         QCOMPARE(shown, 1);
         QCOMPARE(clipboard.history, QStringList{QStringLiteral("max@tp.example")});
         QCOMPARE(clipboard.clears, 1);
+    }
+
+    void pickerFilter_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("nothing typed")
+            << "" << QStringList{"a-1@tp.example", "b-2@tp.example", "c-12@tp.example"};
+        QTest::newRow("address, any case") << "B-2" << QStringList{"b-2@tp.example"};
+        QTest::newRow("inside the address") << "12" << QStringList{"c-12@tp.example"};
+        QTest::newRow("note") << "zeitung" << QStringList{"a-1@tp.example", "c-12@tp.example"};
+        QTest::newRow("each word somewhere") << "zeitung 1@" << QStringList{"a-1@tp.example"};
+        QTest::newRow("nothing matches") << "xyz" << QStringList{};
+    }
+    void pickerFilter() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, found);
+        const AddressMenu menu = BuildAddressMenu(
+            QStringLiteral("c-12@tp.example A-1@tp.example b-2@tp.example"), false);
+        const QList<PickerEntry> entries = PickerEntries(
+            menu, {{QStringLiteral("a-1@tp.example"), QStringLiteral("Zeitung")},
+                   {QStringLiteral("c-12@tp.example"), QStringLiteral("ZEITUNG alt")}});
+        QStringList addresses;
+        for (const int i : FilterPickerEntries(entries, filter)) {
+            addresses.append(entries.at(i).address);
+        }
+        QCOMPARE(addresses, found);
+    }
+
+    void menuFitsScreen() {
+        const QString stored = QStringLiteral("a1@x a2@x a3@x b1@x");
+        const AddressMenu flat = BuildAddressMenu(stored, false); // 4 + 3 rows
+        QVERIFY(MenuFitsScreen(flat, 7));
+        QVERIFY(!MenuFitsScreen(flat, 6));
+        const AddressMenu cascading = BuildAddressMenu(stored, true); // 2 groups + 3; "A" holds 3
+        QVERIFY(MenuFitsScreen(cascading, 5));
+        QVERIFY(!MenuFitsScreen(cascading, 4));
+        QCOMPARE(PickerEntries(cascading, {}).size(), 4);
     }
 };
 

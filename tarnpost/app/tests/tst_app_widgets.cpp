@@ -9,6 +9,7 @@
 #include "tarnpost/app/AddressList.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressListViewSetup.h"
+#include "tarnpost/app/AddressPickerDialog.h"
 #include "tarnpost/app/AddressPopupMenu.h"
 #include "tarnpost/app/CreatedNotice.h"
 #include "tarnpost/app/ExpiryCalendar.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -118,6 +120,8 @@ private slots:
         marelkon::ScopedService<marelkon::Dialogs> dialogsScope(dialogs);
         NoticeCloser closer([&](StartInfoDialog* dialog) {
             QCOMPARE(dialog->InfoLbl()->text().left(11), QStringLiteral("Die Adresse"));
+            // Space and Enter confirm; they do not tick the box by accident.
+            QCOMPARE(dialog->focusWidget(), dialog->OKButton());
             dialog->NeverShowAgainChk()->setChecked(ticked);
             if (withOk) {
                 QTest::mouseClick(dialog->OKButton(), Qt::LeftButton);
@@ -280,6 +284,50 @@ private slots:
         menu->defaultAction()->trigger();
         QCOMPARE(opens.count(), 1);
         QCOMPARE(clipboard.history.size(), 2);
+    }
+
+    // The picker: typing filters by address and note, the arrows move from
+    // the filter field, Enter copies, "&Öffnen" and Escape close it.
+    void pickerFindsAndCopies() {
+        FakeClipboard clipboard;
+        marelkon::ScopedService<marelkon::Clipboard> clipboardScope(clipboard);
+        AddressPickerDialog picker;
+        const QSignalSpy copied(&picker, &AddressPickerDialog::addressCopied);
+        const QSignalSpy opens(&picker, &AddressPickerDialog::openRequested);
+        picker.SetEntries(
+            PickerEntries(BuildAddressMenu(kStored, false),
+                          {{QStringLiteral("max@tp.example"), QStringLiteral("Zeitung Abo")},
+                           {QStringLiteral("mail@tp.example"), QStringLiteral("Zeitung Probe")}}));
+        picker.Open(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QLineEdit* filter = picker.FilterField();
+        QCOMPARE(QApplication::focusWidget(), filter);
+        QCOMPARE(picker.List()->model()->columnCount(), 2);
+        QVERIFY(picker.findChild<QPushButton*>(QStringLiteral("PickerOpen"))->isVisible());
+        QVERIFY(picker.findChild<QPushButton*>(QStringLiteral("PickerCancel"))->isVisible());
+
+        QTest::keyClicks(filter, QStringLiteral("ZEITUNG"));
+        QCOMPARE(picker.List()->model()->rowCount(), 2);
+        QCOMPARE(picker.findChild<QLabel*>(QStringLiteral("PickerCount"))->text(),
+                 QStringLiteral("2 von 4 Adressen"));
+        QTest::keyClick(filter, Qt::Key_Down);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(clipboard.text, QStringLiteral("mail@tp.example")); // max sorts first
+        QCOMPARE(copied.count(), 1);
+        QVERIFY(!picker.isVisible());
+
+        picker.Open(QPoint(10, 10));
+        QCOMPARE(filter->text(), QString()); // opened afresh
+        QTest::keyClicks(filter, QStringLiteral("gibt es nicht"));
+        QCOMPARE(picker.List()->model()->rowCount(), 0);
+        QTest::keyClick(filter, Qt::Key_Return); // nothing to choose
+        QCOMPARE(copied.count(), 1);
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QVERIFY(!picker.isVisible());
+        picker.Open(QPoint(10, 10));
+        picker.findChild<QPushButton*>(QStringLiteral("PickerOpen"))->click();
+        QCOMPARE(opens.count(), 1);
+        QVERIFY(!picker.isVisible());
     }
 
     void emptyStoreGivesTheClosingEntriesOnly() {

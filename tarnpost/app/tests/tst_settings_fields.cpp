@@ -28,7 +28,7 @@ void Edit(SettingsFields& fields, Field field, const QString& text) {
         fields.TPUserTB_Change(text);
         break;
     case Field::Password:
-        fields.TPPassTB_Change(text);
+        fields.TPPassTB_LostFocus(text);
         break;
     case Field::Prefix:
         fields.NeuAdrPrefixTB_LostFocus(text);
@@ -159,7 +159,7 @@ private slots:
         SettingsFields fields;
         fields.SetStartupDone();
         fields.TPUserTB_Change(QStringLiteral("ich@web.de"));
-        fields.TPPassTB_Change(QStringLiteral("Paßwort"));
+        fields.TPPassTB_LostFocus(QStringLiteral("Paßwort"));
         fields.NeuAdrPrefixTB_LostFocus(QStringLiteral("shop"));
         fields.NeuAdrSuffixTB_LostFocus(QStringLiteral("2024"));
         QVERIFY(fields.ProxyChk_Click(true, false).has_value());
@@ -315,8 +315,8 @@ private slots:
         marelkon::ScopedService<marelkon::Dialogs> dialogsScope(dialogs);
         SettingsFields fields;
         fields.SetStartupDone();
-        QVERIFY(fields.TPPassTB_Change(QStringLiteral("alt")));
-        QVERIFY(!fields.TPPassTB_Change(QStringLiteral("neu\u0416")));
+        QVERIFY(fields.TPPassTB_LostFocus(QStringLiteral("alt")));
+        QVERIFY(!fields.TPPassTB_LostFocus(QStringLiteral("neu\u0416")));
         QVERIFY(!fields.LoginPasswortTB_LostFocus(QStringLiteral("\u0416")));
         QCOMPARE(dialogs.messages.size(), 2);
         QCOMPARE(dialogs.messages.first().style, 16);

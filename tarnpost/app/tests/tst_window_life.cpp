@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
+#include <QToolButton>
 
 using namespace tarnpost;
 using namespace tarnpost::testing;
@@ -37,6 +38,8 @@ private slots:
         QTest::newRow("/PHOENIX") << "/PHOENIX" << true << true << false << 0;
         // Without a notification area a hidden window could not be reached.
         QTest::newRow("/AUTOSTART without a tray") << "/AUTOSTART" << false << true << true << 0;
+        // "--menu" opens the address menu, not the window.
+        QTest::newRow("--menu") << "--menu" << true << false << false << 0;
     }
     void startUp() {
         QFETCH(QString, commandLine);
@@ -60,6 +63,66 @@ private slots:
         // Nothing is stored during start-up.
         QVERIFY(!QFile::exists(rig.sandbox.Settings().FilePath(QStringLiteral("TarnP@st"))));
         QVERIFY(rig.server.Requests().isEmpty());
+        if (commandLine == QStringLiteral("--menu")) {
+            QTRY_VERIFY(rig.window->Popup().Menu() != nullptr &&
+                        rig.window->Popup().Menu()->isVisible());
+            rig.window->Popup().Menu()->hide();
+        }
+    }
+
+    // A later start of Tarnpost hands its command line to this one.
+    void laterStartIsHandedOver() {
+        WindowRig rig;
+        QVERIFY(rig.Start(QStringLiteral("/AUTOSTART")));
+        rig.window->CommandLineHandedOver(QStringLiteral("/AUTOSTART"));
+        QVERIFY(!rig.window->isVisible());
+        rig.window->CommandLineHandedOver(QStringLiteral("--menu"));
+        QVERIFY(rig.window->Popup().Menu()->isVisible());
+        QVERIFY(!rig.window->isVisible());
+        rig.window->Popup().Menu()->hide();
+        rig.window->CommandLineHandedOver(QString());
+        QVERIFY(rig.window->isVisible());
+    }
+
+    // "Abbrechen" in the status bar (and Esc) stops waiting for a request.
+    void waitingRequestCanBeCancelled() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        rig.LogOn();
+        auto* cancel = rig.Child<QToolButton>(QStringLiteral("CancelRequestButton"));
+        QVERIFY(cancel->isHidden());
+        rig.server.Queue({.body = {}, .hold = true});
+        rig.ClickTab(Tab::kAccount);
+        QVERIFY(QTest::qWaitFor([&] { return rig.server.HeldCount() == 1; }, 10000));
+        QTRY_VERIFY(cancel->isVisible());
+        QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+        QVERIFY(!rig.window->Client().Transfer().IsActive());
+        QCOMPARE(rig.Status(), QStringLiteral("Anfrage abgebrochen."));
+        QTRY_VERIFY(cancel->isHidden());
+        QCOMPARE(rig.Layer(), 0);
+        QVERIFY(rig.dialogs.messages.isEmpty());
+    }
+
+    // Tab follows the layout of the list pages: filter, list, then the rest.
+    void tabOrderFollowsTheLayout_data() {
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Ändern") << QStringList{"ChgFilterTB", "ChgList", "MyChgCal", "Btn8",
+                                               "Btn9"};
+        QTest::newRow("Löschen") << QStringList{"DelFilterTB", "DelList", "Btn3"};
+    }
+    void tabOrderFollowsTheLayout() {
+        QFETCH(QStringList, order);
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        QStringList met;
+        QWidget* widget = rig.Child(order.first());
+        for (int step = 0; step < 500 && met.size() < order.size(); ++step) {
+            if (order.contains(widget->objectName()) && !met.contains(widget->objectName())) {
+                met.append(widget->objectName());
+            }
+            widget = widget->nextInFocusChain();
+        }
+        QCOMPARE(met, order);
     }
 
     void firstStartShowsTheDefaults() {
@@ -155,13 +218,13 @@ private slots:
             {"ProxyChk", "Internet-Verbindung über HTTP-&Proxy"},
             {"LoginChk", "Mit Anmeldung"},
             {"PUMModeChk", "&Adressen-Menü kaskadierend darstellen"},
-            {"AutoStartChk", "&Programm gleich beim Windows-Start laden"},
+            {"AutoStartChk", "&Programm gleich beim Anmelden am Desktop laden"},
             {"DelInfoLabel", "Markieren Sie alle zu löschenden Adressen mit einem Häkchen und "
                              "drücken Sie dann die Taste rechts."},
             {"ChgInfoLabel",
              "Wählen Sie die zu ändernde Adresse aus, dann stellen Sie im Kalender das neue "
              "Verfallsdatum ein. Klicken Sie abschließend auf \"Übernehmen\". Mit dem Taster "
-             "\"Löschen\" entfernen Sie dagegen das Verfallsdatum."},
+             "\"Datum löschen\" entfernen Sie dagegen das Verfallsdatum."},
         };
         for (const auto& row : rows) {
             QTest::newRow(row.name)
@@ -178,9 +241,9 @@ private slots:
         QCOMPARE(control->property(property).toString(), caption);
     }
 
-    // The main address and password are stored on every change, without
-    // blanks at their ends; the other text fields when they lose the focus;
-    // check boxes on every click.
+    // The main address is stored on every change, without blanks at its
+    // ends; the password (also without them) and the other text fields when
+    // they lose the focus; check boxes on every click.
     void storingRules() {
         WindowRig rig;
         QVERIFY(rig.Start());
@@ -192,7 +255,11 @@ private slots:
         QCOMPARE(rig.Stored(SettingName::kUser), QStringLiteral("ne"));
         QTest::keyClicks(user, QStringLiteral("u@example.org "));
         QCOMPARE(rig.Stored(SettingName::kUser), QStringLiteral("neu@example.org"));
-        QTest::keyClicks(rig.Child<QLineEdit>(QStringLiteral("TPPassTB")), QStringLiteral(" pw "));
+        auto* password = rig.Child<QLineEdit>(QStringLiteral("TPPassTB"));
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral(" pw "));
+        QCOMPARE(rig.Stored(SettingName::kPassword), QStringLiteral("<none>"));
+        user->setFocus();
         QCOMPARE(LoadScrambledSetting(SettingName::kPassword), QStringLiteral("pw"));
 
         auto* prefix = rig.Child<QLineEdit>(QStringLiteral("NeuAdrPrefixTB"));
@@ -351,6 +418,8 @@ private slots:
         rig.window->close();
         QCOMPARE(rig.window->isVisible(), !trayAvailable);
         QCOMPARE(rig.window->isMinimized(), !trayAvailable);
+        // Without a tray the user learns once how to get the window back.
+        QCOMPARE(rig.dialogs.messages.size(), trayAvailable ? 0 : 1);
         QVERIFY(rig.WaitUntilIdle());
         QCOMPARE(rig.CommandWords(), (QStringList{"auth", "list"}));
         QCOMPARE(LoadMenuAddresses(), QStringLiteral("a@tarnpost.example"));

@@ -62,12 +62,13 @@ AccountPage::AccountPage(ButtonArray& buttons, SettingsFields& fields, QWidget* 
     page->addWidget(settingsFrame, 1);
     page->addWidget(statusFrame, 1);
 
-    // Also when the program sets the text: "reqpw" empties the password and
-    // "hearen" brings a new main address, and both are stored.
+    // Also when the program sets the text: "hearen" brings a new main
+    // address, and it is stored.
     connect(tpUserTB_, &QLineEdit::textChanged, this,
             [this](const QString& text) { fields_.TPUserTB_Change(text); });
-    connect(tpPassTB_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fields_.TPPassTB_Change(text); });
+    // The password goes to the secret store once the user is done with it,
+    // not per keystroke: a locked store asks to be unlocked for every write.
+    connect(tpPassTB_, &QLineEdit::editingFinished, this, &AccountPage::CommitPassword);
 }
 
 void AccountPage::SetHint(const QString& text) {
@@ -87,12 +88,23 @@ QString AccountPage::PasswordText() const {
     return tpPassTB_->text();
 }
 
+void AccountPage::CommitPassword() {
+    if (tpPassTB_->isEnabled()) { // not while it waits for the secret store
+        fields_.TPPassTB_LostFocus(tpPassTB_->text());
+    }
+}
+
+void AccountPage::ReloadPassword() {
+    marelkon::FillPasswordField(tpPassTB_, fields_.ServicePassword());
+}
+
 void AccountPage::SetMainAddressText(const QString& address) {
     tpUserTB_->setText(address);
 }
 
 void AccountPage::ClearPasswordText() {
     tpPassTB_->clear();
+    fields_.TPPassTB_LostFocus(QString());
 }
 
 void AccountPage::SetAccountReportText(const QString& text) {

@@ -19,26 +19,28 @@ namespace tarnpost {
 
 ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* parent)
     : QWidget(parent)
-    , lists_(lists)
-    , chgList_(new QTreeView(this))
-    , myChgCal_(new ExpiryCalendar(this)) {
+    , lists_(lists) {
     setObjectName(QStringLiteral("Layer2"));
     auto* frame = new QGroupBox(QStringLiteral("Verfallsdatum ändern"), this);
     frame->setObjectName(QStringLiteral("ChgFrame"));
 
-    chgList_->setParent(frame);
+    // Made in the order of the layout, which Tab follows: the filter above
+    // the list, then the calendar and its buttons.
+    QLineEdit* filter = NewFilterField(lists_.ChgList(), frame);
+    filter->setObjectName(QStringLiteral("ChgFilterTB"));
+    chgList_ = new QTreeView(frame);
     chgList_->setObjectName(QStringLiteral("ChgList"));
     chgList_->setAccessibleName(QStringLiteral("Adressen und Verfallsdaten"));
     ShowAddressList(chgList_, lists_.ChgList(),
                     [this](int column) { lists_.ListViewColumnClicks(lists_.ChgList(), column); });
-    myChgCal_->setParent(frame);
+    myChgCal_ = new ExpiryCalendar(frame);
     myChgCal_->setObjectName(QStringLiteral("MyChgCal"));
     myChgCal_->setAccessibleName(QStringLiteral("Neues Verfallsdatum"));
 
     auto* howTo = new QLabel(
         QStringLiteral("Wählen Sie die zu ändernde Adresse aus, dann stellen Sie im Kalender das "
                        "neue Verfallsdatum ein. Klicken Sie abschließend auf \"Übernehmen\". Mit "
-                       "dem Taster \"Löschen\" entfernen Sie dagegen das Verfallsdatum."),
+                       "dem Taster \"Datum löschen\" entfernen Sie dagegen das Verfallsdatum."),
         frame);
     howTo->setObjectName(QStringLiteral("ChgInfoLabel"));
     howTo->setTextFormat(Qt::PlainText);
@@ -51,8 +53,6 @@ ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     calendarColumn->addWidget(myChgCal_);
     calendarColumn->addLayout(buttonRow);
     calendarColumn->addStretch(1);
-    QLineEdit* filter = NewFilterField(lists_.ChgList(), frame);
-    filter->setObjectName(QStringLiteral("ChgFilterTB"));
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(filter);
     listColumn->addWidget(chgList_, 1);

@@ -16,8 +16,7 @@ namespace tarnpost {
 
 DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* parent)
     : QWidget(parent)
-    , lists_(lists)
-    , delList_(new QTreeView(this)) {
+    , lists_(lists) {
     setObjectName(QStringLiteral("Layer3"));
     auto* frame = new QGroupBox(QStringLiteral("E-Mail-Adresse löschen"), this);
     frame->setObjectName(QStringLiteral("DelFrame"));
@@ -28,7 +27,11 @@ DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     howTo->setObjectName(QStringLiteral("DelInfoLabel"));
     howTo->setTextFormat(Qt::PlainText);
     howTo->setWordWrap(true);
-    delList_->setParent(frame);
+    // Made in the order of the layout, which Tab follows: the filter above
+    // the list, then the button.
+    QLineEdit* filter = NewFilterField(lists_.DelList(), frame);
+    filter->setObjectName(QStringLiteral("DelFilterTB"));
+    delList_ = new QTreeView(frame);
     delList_->setObjectName(QStringLiteral("DelList"));
     delList_->setAccessibleName(QStringLiteral("Adressen zum Löschen"));
     ShowAddressList(delList_, lists_.DelList(),
@@ -38,8 +41,6 @@ DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addWidget(deleteButton);
     buttonColumn->addStretch(1);
-    QLineEdit* filter = NewFilterField(lists_.DelList(), frame);
-    filter->setObjectName(QStringLiteral("DelFilterTB"));
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(filter);
     listColumn->addWidget(delList_, 1);

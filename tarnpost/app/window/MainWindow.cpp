@@ -12,6 +12,8 @@
 #include "tarnpost/app/AccountPage.h"
 #include "tarnpost/app/AccountTexts.h"
 #include "tarnpost/app/AddressMenu.h"
+#include "tarnpost/app/AddressPicker.h"
+#include "tarnpost/app/AddressPickerDialog.h"
 #include "tarnpost/app/ChangePage.h"
 #include "tarnpost/app/CommandTabBar.h"
 #include "tarnpost/app/DeletePage.h"
@@ -36,8 +38,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +51,11 @@ namespace tarnpost {
 namespace {
 
 constexpr int kTickMilliseconds = 1000;
+
+const QString kNoTrayMessage = QStringLiteral(
+    "Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im Infobereich. Das Fenster wird "
+    "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
+    "mit dem Befehl \"tarnpost --menu\" öffnen Sie gleich das Adressen-Menü.");
 
 struct TabSpec {
     const char* caption;
@@ -99,11 +108,20 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
 
     connect(&tray_, &TrayIcon::leftPressed, this, &MainWindow::ShowAddressMenu);
     connect(&tray_, &TrayIcon::rightPressed, this, &MainWindow::ToggleMainWindow);
+    connect(&tray_, &TrayIcon::openRequested, this, &MainWindow::ShowMainWindow);
+    connect(&tray_, &TrayIcon::availabilityChanged, this,
+            [this](bool available) { welcomePage_->SetTrayAvailable(available); });
     connect(&popup_, &AddressPopupMenu::openRequested, this, &MainWindow::ShowMainWindow);
     connect(&popup_, &AddressPopupMenu::addressCopied, this, &MainWindow::TellOnClipboard);
     connect(optionsPage_, &OptionsPage::menuModeChanged, this,
             &MainWindow::AddressMenuSourceChanged);
     connect(&ticker_, &QTimer::timeout, this, &MainWindow::Ticker_Timer);
+    connect(status_->CancelButton(), &QToolButton::clicked, this,
+            &MainWindow::CancelWaitingRequest);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(menuKey, &QShortcut::activated, this, &MainWindow::ShowAddressMenuFromWindow);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &MainWindow::CancelWaitingRequest);
     // The session ends without closing the window: the close-down still runs.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!closedDown_) {
@@ -204,7 +222,8 @@ QWidget* MainWindow::BuildPages(const MailDomains& domains) {
     accountPage_ = new AccountPage(buttons_, fields_);
     optionsPage_ = new OptionsPage(
         fields_, domains, [this](const RestartCommand& restart) { ProxySwitched(restart); });
-    layers_->addWidget(new WelcomePage);
+    welcomePage_ = new WelcomePage([this] { ShowAddressMenuFromWindow(); });
+    layers_->addWidget(welcomePage_);
     layers_->addWidget(newPage_);
     layers_->addWidget(changePage_);
     layers_->addWidget(deletePage_);
@@ -236,8 +255,10 @@ void MainWindow::Form_Load() {
     marelkon::RestoreWindowPosition(this);
     ShowPage(Tab::kStart);
     LoadSettings();
-    const bool startedHidden = StartsHidden(commandLine_);
+    // "--menu" wants an address, not the window.
+    const bool startedHidden = StartsHidden(commandLine_) || AsksForAddressMenu(commandLine_);
     tray_.Add(windowIcon(), TrayToolTip(marelkon::CurrentProgram().displayName));
+    welcomePage_->SetTrayAvailable(tray_.IsAvailable());
     if (startedHidden) {
         // Without a notification area a hidden window could not be reached.
         if (!tray_.IsAvailable()) {
@@ -250,6 +271,9 @@ void MainWindow::Form_Load() {
         show();
     }
     fields_.SetStartupDone();
+    if (AsksForAddressMenu(commandLine_)) {
+        QTimer::singleShot(0, this, &MainWindow::ShowAddressMenu);
+    }
 
     status_->ShowClock(QDateTime::currentDateTime());
     ticker_.start(kTickMilliseconds);
@@ -312,6 +336,23 @@ void MainWindow::ShowLayer(int layer) {
 
 void MainWindow::SetStatusText(const QString& text) {
     status_->SetStatusText(text);
+    QueueCancelButtonUpdate(); // every request starts and ends with a status text
+}
+
+void MainWindow::QueueCancelButtonUpdate() {
+    if (cancelButtonUpdateQueued_) {
+        return;
+    }
+    cancelButtonUpdateQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        cancelButtonUpdateQueued_ = false;
+        status_->ShowCancelButton(client_.Transfer().IsActive());
+    });
+}
+
+void MainWindow::CancelWaitingRequest() {
+    client_.Commands().CancelWaitingRequest();
+    QueueCancelButtonUpdate();
 }
 
 void MainWindow::Ticker_Timer() {
@@ -347,6 +388,7 @@ void MainWindow::Btn_Click(int index) {
         commands.RequestNewPassword();
         break;
     case 6:
+        flow_.AccountStatusAsked();
         commands.RequestAuth();
         break;
     case 7:
@@ -381,17 +423,37 @@ void MainWindow::ProxySwitched(const RestartCommand& restart) {
 }
 
 void MainWindow::ShowAddressMenu() {
+    OpenAddressMenuAt(QCursor::pos());
+}
+
+void MainWindow::ShowAddressMenuFromWindow() {
+    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())));
+}
+
+void MainWindow::OpenAddressMenuAt(const QPoint& position) {
     if (popup_.Menu() != nullptr && popup_.Menu()->isVisible()) {
         return; // a double click: the menu is open already
     }
     if (!menuReady_) {
         PrepareAddressMenu();
     }
+    menuPressPosition_ = position;
+    if (pickerNeeded_) {
+        picker_->Open(position);
+        return;
+    }
     QMenu* menu = popup_.Menu();
     connect(menu, &QMenu::aboutToHide, this, &MainWindow::AddressMenuHiding, Qt::UniqueConnection);
-    menuPressPosition_ = QCursor::pos();
     menuShownAt_.start();
-    menu->popup(menuPressPosition_);
+    menu->popup(position);
+}
+
+void MainWindow::CommandLineHandedOver(const QString& commandLine) {
+    if (AsksForAddressMenu(commandLine)) {
+        ShowAddressMenu();
+    } else if (!StartsHidden(commandLine)) {
+        ShowMainWindow();
+    }
 }
 
 void MainWindow::AddressMenuHiding() {
@@ -426,10 +488,23 @@ void MainWindow::AddressMenuSourceChanged() {
 
 void MainWindow::PrepareAddressMenu() {
     menuPreparationQueued_ = false;
-    QMenu* menu =
-        popup_.Rebuild(BuildAddressMenu(optionsPage_->MenuCascading()), notes_.NotesByAddress());
-    // QMenu lays its entries out once and keeps that until they change.
-    (void)menu->sizeHint();
+    const AddressMenu menu = BuildAddressMenu(optionsPage_->MenuCascading());
+    // Thousands of menu entries would run off the screen and take long to
+    // lay out: such a list is offered in the picker, which filters it.
+    pickerNeeded_ = !MenuFitsScreen(menu, AddressPickerDialog::MenuRowsThatFit(QCursor::pos()));
+    if (pickerNeeded_) {
+        if (picker_ == nullptr) {
+            picker_ = new AddressPickerDialog(this);
+            connect(picker_, &AddressPickerDialog::addressCopied, this,
+                    &MainWindow::TellOnClipboard);
+            connect(picker_, &AddressPickerDialog::openRequested, this,
+                    &MainWindow::ShowMainWindow);
+        }
+        picker_->SetEntries(PickerEntries(menu, notes_.NotesByAddress()));
+    } else {
+        // QMenu lays its entries out once and keeps that until they change.
+        (void)popup_.Rebuild(menu, notes_.NotesByAddress())->sizeHint();
+    }
     menuReady_ = true;
 }
 
@@ -533,8 +608,12 @@ void MainWindow::HideWindow() {
     // Without a notification area the window could not be shown again.
     if (tray_.IsAvailable()) {
         hide();
-    } else {
-        showMinimized();
+        return;
+    }
+    showMinimized();
+    if (!toldNoTray_) {
+        toldNoTray_ = true;
+        marelkon::MessageBox(kNoTrayMessage, marelkon::MessageStyle::kInformation);
     }
 }
 

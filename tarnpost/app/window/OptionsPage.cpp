@@ -112,8 +112,9 @@ OptionsPage::OptionsPage(SettingsFields& fields, MailDomains domains,
         Frame(QStringLiteral("StartvorgabenFrame"), QStringLiteral("Startvorgaben"), this);
     pumModeChk_ = CheckBox(QStringLiteral("PUMModeChk"),
                            QStringLiteral("&Adressen-Menü kaskadierend darstellen"), start);
-    autoStartChk_ = CheckBox(QStringLiteral("AutoStartChk"),
-                             QStringLiteral("&Programm gleich beim Windows-Start laden"), start);
+    autoStartChk_ =
+        CheckBox(QStringLiteral("AutoStartChk"),
+                 QStringLiteral("&Programm gleich beim Anmelden am Desktop laden"), start);
     autostart_ = new marelkon::AutostartCheckBoxAdapter(autoStartChk_);
     auto* startColumn = new QVBoxLayout(start);
     startColumn->addWidget(pumModeChk_);

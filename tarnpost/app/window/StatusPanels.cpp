@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace tarnpost {
 
@@ -27,6 +28,7 @@ StatusPanels::StatusPanels(QWidget* parent)
     : QStatusBar(parent)
     , statusLabel_(Panel(QStringLiteral("StatusPanel"), this))
     , progressLabel_(Panel(QStringLiteral("ProgressPanel"), this))
+    , cancelButton_(new QToolButton(this))
     , timeLabel_(Panel(QStringLiteral("TimePanel"), this))
     , dateLabel_(Panel(QStringLiteral("DatePanel"), this)) {
     setObjectName(QStringLiteral("Sbar"));
@@ -37,7 +39,14 @@ StatusPanels::StatusPanels(QWidget* parent)
     progressLabel_->setFixedSize(ProgressRow::kWidth, kStripHeight);
     statusLabel_->setText(kReadyStatusText);
     addWidget(statusLabel_, 1);
+    cancelButton_->setObjectName(QStringLiteral("CancelRequestButton"));
+    cancelButton_->setText(QStringLiteral("Abbrechen"));
+    cancelButton_->setAccessibleName(QStringLiteral("Anfrage abbrechen"));
+    cancelButton_->setToolTip(QStringLiteral("Nicht länger auf die Antwort warten (Esc)"));
+    cancelButton_->setAutoRaise(true);
+    cancelButton_->hide();
     addPermanentWidget(progressLabel_);
+    addPermanentWidget(cancelButton_);
     addPermanentWidget(timeLabel_);
     addPermanentWidget(dateLabel_);
     ShowProgressRow(ProgressRow{});
@@ -74,6 +83,10 @@ void StatusPanels::ShowClock(const QDateTime& now) {
     const QLocale locale;
     timeLabel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
     dateLabel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
+}
+
+void StatusPanels::ShowCancelButton(bool shown) {
+    cancelButton_->setVisible(shown);
 }
 
 QString StatusPanels::StatusText() const {

@@ -1,8 +1,24 @@
 #include "tarnpost/app/TrayIcon.h"
 
+#include "tarnpost/app/StatusNotifierItem.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QSystemTrayIcon>
 
 namespace tarnpost {
+
+namespace {
+
+constexpr int kShownMilliseconds = 4000;
+
+bool StatusNotifierWatcherPresent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+} // namespace
 
 SystemTrayIcon::SystemTrayIcon(QObject* parent)
     : TrayIcon(parent) {}
@@ -10,12 +26,33 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent)
 SystemTrayIcon::~SystemTrayIcon() = default;
 
 bool SystemTrayIcon::IsAvailable() const {
+    if (notifier_) {
+        return notifier_->Available();
+    }
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
-    if (icon_) {
+    if (icon_ || notifier_) {
         return;
+    }
+    // Our own StatusNotifierItem where a watcher is, and where there is no
+    // tray at all yet (a panel may start later); otherwise the XEmbed tray.
+    // Qt's own D-Bus tray decides once at the start and exports no menu.
+    if (StatusNotifierWatcherPresent() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+        notifier_ = std::make_unique<StatusNotifierItem>();
+        connect(notifier_.get(), &StatusNotifierItem::activated, this, &TrayIcon::leftPressed);
+        connect(notifier_.get(), &StatusNotifierItem::secondaryActivated, this,
+                &TrayIcon::rightPressed);
+        connect(notifier_.get(), &StatusNotifierItem::addressesChosen, this,
+                &TrayIcon::leftPressed);
+        connect(notifier_.get(), &StatusNotifierItem::openChosen, this, &TrayIcon::openRequested);
+        connect(notifier_.get(), &StatusNotifierItem::availableChanged, this,
+                &TrayIcon::availabilityChanged);
+        if (notifier_->Add(icon.pixmap(48, 48).toImage(), toolTip)) {
+            return;
+        }
+        notifier_.reset();
     }
     icon_ = std::make_unique<QSystemTrayIcon>(icon);
     icon_->setToolTip(toolTip);
@@ -37,13 +74,24 @@ void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
 
 void SystemTrayIcon::Remove() {
     icon_.reset();
+    notifier_.reset();
 }
 
 void SystemTrayIcon::ShowMessage(const QString& text) {
-    constexpr int kShownMilliseconds = 4000;
     if (icon_) {
         icon_->showMessage(QStringLiteral("TarnP@st"), text, QSystemTrayIcon::Information,
                            kShownMilliseconds);
+        return;
+    }
+    if (notifier_) {
+        // The desktop's notifications; nothing happens without a server.
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        notify << QStringLiteral("TarnP@st") << 0U << QString() << QStringLiteral("TarnP@st")
+               << text << QStringList() << QVariantMap() << kShownMilliseconds;
+        QDBusConnection::sessionBus().asyncCall(notify);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "tarnpost/app/WindowProtocolHost.h"
 
+#include "marelkon/Dialogs.h"
+#include "marelkon/PasswordSetting.h"
 #include "tarnpost/app/AccountPage.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/ChangePage.h"
 #include "tarnpost/app/ExpiryCalendar.h"
 #include "tarnpost/app/ExpiryDates.h"
+#include "tarnpost/app/KeyringTexts.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/NewAddressPage.h"
 #include "tarnpost/app/OptionsPage.h"
@@ -54,7 +57,30 @@ QString WindowProtocolHost::MainAddressText() {
 }
 
 QString WindowProtocolHost::PasswordText() {
+    // A request uses the field: what the user typed is his password now.
+    window_.accountPage_->CommitPassword();
     return window_.accountPage_->PasswordText();
+}
+
+bool WindowProtocolHost::PasswordReady() {
+    marelkon::PasswordSetting& password = window_.fields_.ServicePassword();
+    if (!password.IsLoaded()) {
+        Beep();
+        SetStatusText(kPasswordLoadingStatusText);
+        return false;
+    }
+    if (!password.Unreadable() || !window_.accountPage_->PasswordText().trimmed().isEmpty()) {
+        return true;
+    }
+    SetStatusText(kKeyringLockedStatusText);
+    // Where the password can be typed instead.
+    window_.ShowPage(Tab::kAccount);
+    MessageBox(KeyringLockedMessage(), marelkon::MessageStyle::kInformation);
+    // One unlock prompt for this action; the field fills when it is answered.
+    if (password.RetryStore()) {
+        window_.accountPage_->ReloadPassword();
+    }
+    return false;
 }
 
 void WindowProtocolHost::SetMainAddressText(const QString& address) {

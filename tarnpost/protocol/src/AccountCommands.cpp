@@ -23,7 +23,7 @@ const QString kRenamePrompt = QStringLiteral(
     "neue Adresse übertragen. Alle bestehenden Überleitungen bleiben dabei erhalten und "
     "natürlich auch Ihr aktueller Kontostand.\\n\\nBitte beachten Sie, dass diese Funktion "
     "Anwendern mit Probe-Account nicht zur Verfügung steht.\\n\\nBitte geben Sie hier Ihre neue "
-    "Haupt-Email-Adresse an und drücken Sie ''OK'' oder klicken Sie ''Abbrechen'', um diese "
+    "Haupt-Email-Adresse an und drücken Sie 'OK' oder klicken Sie 'Abbrechen', um diese "
     "Aktion sofort abzubrechen.");
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "tarnpost/protocol/ReplyTexts.h"
 #include "tarnpost/protocol/ServiceCommands.h"
 
+#include <algorithm>
+
 using marelkon::kCR;
 
 namespace tarnpost {
@@ -13,6 +15,16 @@ namespace {
 
 constexpr qsizetype kAddressListField = 2;
 const QString kListRenewed = QStringLiteral("Liste erneuert.");
+const QString kCancelledStatusText = QStringLiteral("Anfrage abgebrochen.");
+
+// Whether an address list (records by LF, the address before the first
+// ";") holds `address`, compared as the service does, ignoring case.
+bool ListHoldsAddress(const QString& addressList, const QString& address) {
+    const QStringList records = addressList.split(u'\n', Qt::SkipEmptyParts);
+    return std::any_of(records.begin(), records.end(), [&address](const QString& record) {
+        return record.section(u';', 0, 0).compare(address, Qt::CaseInsensitive) == 0;
+    });
+}
 
 } // namespace
 
@@ -32,6 +44,10 @@ void ServiceCommands::HandleAddReply(const FramedReply& reply, Outcome& outcome)
             CommandErrorText(RequestKind::kAdd, reply.code, settings_.supportAddress);
         return;
     }
+    AddressCreated(outcome);
+}
+
+void ServiceCommands::AddressCreated(Outcome& outcome) {
     outcome.statusText = QStringLiteral("Neue Adresse angelegt und in der Zwischenablage.");
     host_.PutOnClipboard(newAddress_);
     host_.SetPurposeNote(newAddress_, newPurpose_);
@@ -40,6 +56,62 @@ void ServiceCommands::HandleAddReply(const FramedReply& reply, Outcome& outcome)
                             QStringLiteral("In etwa 60 Sekunden können Sie über die neue Adresse "
                                            "verfügen."));
     host_.AddressCreated(newAddress_);
+}
+
+void ServiceCommands::ResolveLostAdd(const QString& problem, bool cancelled) {
+    lostAddProblem_ = problem;
+    lostAddCancelled_ = cancelled;
+    host_.SetStatusText(QStringLiteral("Prüfe, ob die Adresse angelegt wurde ..."));
+    const QString mainAddress = GetMainAddress();
+    Send(RequestKind::kAddCheckList, QStringLiteral("list"),
+         {mainAddress, GetPassword(), mainAddress});
+}
+
+void ServiceCommands::HandleAddCheckList(const FramedReply& reply, Outcome& outcome) {
+    if (reply.code != 0 || !reply.HasField(kAddressListField)) {
+        LostAddUnresolved();
+        return;
+    }
+    const QString& addressList = reply.fields.at(kAddressListField);
+    if (ListHoldsAddress(addressList, newAddress_)) {
+        host_.SaveMenuAddresses(addressList);
+        AddressCreated(outcome);
+    } else if (lostAddCancelled_) {
+        outcome.statusText = QStringLiteral("Abgebrochen: Die Adresse ") + newAddress_ +
+                             QStringLiteral(" wurde nicht angelegt.");
+    } else {
+        ShowCommunicationError(lostAddProblem_);
+    }
+}
+
+void ServiceCommands::LostAddUnresolved() {
+    if (!lostAddCancelled_) {
+        ShowCommunicationError(lostAddProblem_);
+        return;
+    }
+    host_.SetStatusText(kCancelledStatusText);
+    host_.MessageBox(QStringLiteral("Die Anfrage wurde abgebrochen. Ob die Adresse ") +
+                         newAddress_ +
+                         QStringLiteral(" trotzdem angelegt wurde, ließ sich nicht feststellen. "
+                                        "Bitte sehen Sie auf der Seite \"Ändern\" nach, bevor "
+                                        "Sie es erneut versuchen."),
+                     marelkon::MessageStyle::kInformation);
+}
+
+bool ServiceCommands::CancelWaitingRequest() {
+    const qint32 kind = requestKind_;
+    if (!transfer_.CancelWaiting()) {
+        return false;
+    }
+    if (kind == RequestKind::kAdd) {
+        ResolveLostAdd(QString(), true);
+    } else if (kind == RequestKind::kAddCheckList) {
+        LostAddUnresolved();
+    } else {
+        requestKind_ = RequestKind::kNone; // the chain ends here
+        host_.SetStatusText(kCancelledStatusText);
+    }
+    return true;
 }
 
 void ServiceCommands::RequestChangeList() {

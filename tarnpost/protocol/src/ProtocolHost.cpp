@@ -29,6 +29,10 @@ void ProtocolHost::OpenInBrowser(const QString& address, int showCommand) {
     marelkon::ShellOpen(address, showCommand);
 }
 
+bool ProtocolHost::PasswordReady() {
+    return true;
+}
+
 void ProtocolHost::AddressCreated(const QString& /*address*/) {}
 
 void ProtocolHost::ProcessPendingEvents() {

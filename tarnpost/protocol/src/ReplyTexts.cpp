@@ -134,7 +134,7 @@ QString LogOnProblemTemplate(qint32 code, const QString& supportAddress) {
         return QStringLiteral(
             "Problem bei der Anmeldung:\\n\\l  Für die genannte Email-Adresse wurde noch kein "
             "\\n\\l  Konto eingerichtet.\\n\\l\\n\\lLösung:\\n\\l  Tragen Sie Ihre "
-            "Haupt-Email-Adresse in das betref-\\n\\l  fende Feld ein und fordern Sie ein "
+            "Haupt-Email-Adresse in das \\n\\l  betreffende Feld ein und fordern Sie ein "
             "Passwort über \\n\\l  den gleichnamigen Taster an. Das Passwort wird \\n\\l  Ihnen "
             "per E-Mail an die oben angegebene Adresse \\n\\l  zugeschickt. Tragen Sie das neue "
             "Passwort in das \\n\\l  betreffende Feld ein. Anschließend können Sie Ihr \\n\\l  "

@@ -99,6 +99,16 @@ void RequestTransfer::CancelRequest() {
     }
 }
 
+bool RequestTransfer::CancelWaiting() {
+    if (!transfer_.StillExecuting() || readingReply_) {
+        return false;
+    }
+    CancelRequest();
+    requestPending_ = false;
+    ShowProgress(-1);
+    return true;
+}
+
 void RequestTransfer::InetCtrl_StateChanged(int state) {
     ShowProgress(-1); // the next watchdog tick draws it again
     if (state == TransferState::kError) {

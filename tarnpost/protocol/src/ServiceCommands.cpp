@@ -47,18 +47,26 @@ void ServiceCommands::BuildRequest(const QString& command, const QStringList& va
 }
 
 void ServiceCommands::Send(qint32 kind, const QString& command, const QStringList& values) {
+    // An unknown password is never sent as an empty one: the service would
+    // count a failed log-on.
+    if (kind != RequestKind::kNewPassword && !host_.PasswordReady()) {
+        return;
+    }
     requestKind_ = kind;
     BuildRequest(command, values);
 }
 
 void ServiceCommands::HandleServiceReply(const QString& text, bool ok) {
-    if (!ok) {
-        ShowCommunicationError(text);
-        return;
-    }
-    const FramedReply reply = FrameReply(text, settings_.responseSignature);
-    if (!reply.IsValid()) {
-        ShowCommunicationError(reply.problem);
+    const FramedReply reply = ok ? FrameReply(text, settings_.responseSignature) : FramedReply{};
+    if (!ok || !reply.IsValid()) {
+        const QString problem = ok ? reply.problem : text;
+        if (requestKind_ == RequestKind::kAdd) {
+            ResolveLostAdd(problem, false); // the service may have created it
+        } else if (requestKind_ == RequestKind::kAddCheckList) {
+            LostAddUnresolved();
+        } else {
+            ShowCommunicationError(problem);
+        }
         return;
     }
     Outcome outcome;
@@ -78,6 +86,9 @@ bool ServiceCommands::DispatchReply(const FramedReply& reply, Outcome& outcome) 
         return true;
     case RequestKind::kAdd:
         HandleAddReply(reply, outcome);
+        return true;
+    case RequestKind::kAddCheckList:
+        HandleAddCheckList(reply, outcome);
         return true;
     case RequestKind::kChangeList:
     case RequestKind::kDeleteList:

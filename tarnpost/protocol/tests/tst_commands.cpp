@@ -369,7 +369,7 @@ private slots:
         QVERIFY(inputs[0].prompt.startsWith(
             QStringLiteral("Ihre Haupt-Email-Adresse hat sich geändert?\r\rÜber diesen Dialog")));
         QVERIFY(inputs[0].prompt.endsWith(
-            QStringLiteral("drücken Sie ''OK'' oder klicken Sie ''Abbrechen'', um diese Aktion "
+            QStringLiteral("drücken Sie 'OK' oder klicken Sie 'Abbrechen', um diese Aktion "
                            "sofort abzubrechen.")));
         QCOMPARE(inputs[0].title, QStringLiteral("TarnP@st"));
         QCOMPARE(inputs[3].defaultText, QStringLiteral("kein at")); // the rejected entry
@@ -402,6 +402,95 @@ private slots:
         QCOMPARE(rig.host.log.last(),
                  QStringLiteral("Status Neue Adresse angelegt und in der Zwischenablage."));
         QCOMPARE(rig.server.Commands()[0].size(), 6); // no expiry: one value fewer
+    }
+
+    // An "add" whose reply is lost, or which the user stops waiting for, is
+    // looked up with a "list": created after all, or reported as before.
+    void lostAddIsLookedUp_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("dropped, created") << false << true;
+        QTest::newRow("dropped, not created") << false << false;
+        QTest::newRow("cancelled, created") << true << true;
+        QTest::newRow("cancelled, not created") << true << false;
+    }
+    void lostAddIsLookedUp() {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, created);
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        const QString address = QStringLiteral("1234-5678@tarnmail.example");
+        ScriptedReply lost;
+        (cancelled ? lost.hold : lost.drop) = true;
+        rig.server.Queue(lost);
+        rig.server.QueueFields(
+            QStringLiteral("0:x:andere@tarnpost.example;\n") +
+            (created ? QStringLiteral("1234-5678@TARNMAIL.example;24.12.30\n") : QString()));
+        rig.host.newAddress = {QStringLiteral("1234-5678"), QStringLiteral("tarnmail.example"),
+                               QStringLiteral("Laden"), QString()};
+        rig.Commands().RequestAdd();
+        if (cancelled) {
+            QVERIFY(rig.WaitForRequests(1));
+            QVERIFY(rig.Commands().CancelWaitingRequest());
+        }
+        QVERIFY(rig.WaitForRequests(2));
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(CommandWords(rig.server), (QStringList{"add", "list"}));
+        if (created) {
+            QCOMPARE(rig.host.clipboard.text, address);
+            QCOMPARE(rig.host.purposeNotes.size(), 1);
+            QCOMPARE(rig.host.purposeNotes[0].purpose, QStringLiteral("Laden"));
+            QCOMPARE(rig.host.createdNotices.size(), 1);
+            QCOMPARE(rig.host.savedMenuLists.size(), 1);
+            QVERIFY(rig.host.dialogs.messages.isEmpty());
+            QCOMPARE(rig.host.statusPanel,
+                     QStringLiteral("Neue Adresse angelegt und in der Zwischenablage."));
+            return;
+        }
+        QVERIFY(rig.host.clipboard.history.isEmpty());
+        QVERIFY(rig.host.purposeNotes.isEmpty());
+        if (cancelled) {
+            QVERIFY(rig.host.dialogs.messages.isEmpty());
+            QCOMPARE(rig.host.statusPanel, QStringLiteral("Abgebrochen: Die Adresse "
+                                                          "1234-5678@tarnmail.example wurde "
+                                                          "nicht angelegt."));
+        } else {
+            QCOMPARE(rig.host.dialogs.messages.size(), 1);
+            QCOMPARE(rig.host.dialogs.messages[0].style, 17); // the communication error
+        }
+    }
+
+    void cancelledRequestEndsItsChain() {
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        ScriptedReply held;
+        held.hold = true;
+        rig.server.Queue(held);
+        QVERIFY(!rig.Commands().CancelWaitingRequest()); // nothing runs yet
+        rig.host.changeExpiryWireDate = QStringLiteral("24.12.30");
+        rig.host.selectedChangeAddress = QStringLiteral("a@tarnpost.example");
+        rig.Commands().RequestDateChange(true);
+        QVERIFY(rig.WaitForRequests(1));
+        QVERIFY(rig.Commands().CancelWaitingRequest());
+        QVERIFY(!rig.Transfer().IsActive());
+        QVERIFY(!rig.Transfer().RequestPending());
+        QCOMPARE(rig.host.statusPanel, QStringLiteral("Anfrage abgebrochen."));
+        QTest::qWait(50);
+        QCOMPARE(CommandWords(rig.server), QStringList{"date"}); // no list follows
+        QVERIFY(rig.host.dialogs.messages.isEmpty());
+    }
+
+    void unknownPasswordIsNeverSent() {
+        ServiceTestRig rig;
+        QVERIFY(rig.Start());
+        rig.host.passwordReady = false;
+        rig.Commands().RequestAuth();
+        rig.Commands().RequestMenuList();
+        QVERIFY(!rig.Transfer().IsActive());
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.Commands().RequestNewPassword(); // needs no password
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(CommandWords(rig.server), QStringList{"reqpw"});
     }
 
     void addRefused() {

@@ -25,6 +25,9 @@ struct DatabaseSettings {
                      // libpq's own sources (~/.pgpass, PGPASSFILE), never
                      // from the command line
     QString options; // libpq connection options, e.g. "sslmode=require"
+    // SQLite: the group that may read the file besides the service's user,
+    // for the mail server's lookups (see MailLookup.h); empty = nobody.
+    QString lookupGroup;
 };
 
 struct HttpLimits {

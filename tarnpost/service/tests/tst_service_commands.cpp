@@ -6,6 +6,8 @@
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceFixture.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -33,6 +35,34 @@ QStringList WithPassword(QStringList values, const QString& password) {
     return values;
 }
 
+// "address=target" for every row of the view that the mail server reads,
+// read through a connection of its own as the mail server does.
+QStringList ForwardingRows(const DatabaseSettings& settings) {
+    const QString name = QStringLiteral("forwarding-reader");
+    QStringList rows;
+    {
+        const bool sqlite = settings.driver == DatabaseSettings::Driver::Sqlite;
+        QSqlDatabase database = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        database.setDatabaseName(sqlite ? settings.file : settings.name);
+        database.setHostName(settings.host);
+        database.setPort(settings.port);
+        database.setUserName(settings.user);
+        database.setConnectOptions(settings.options);
+        QSqlQuery query(database);
+        if (database.open() &&
+            query.exec(QStringLiteral("SELECT address, target FROM forwarding ORDER BY address"))) {
+            while (query.next()) {
+                rows.append(query.value(0).toString() + u'=' + query.value(1).toString());
+            }
+        } else {
+            rows.append(QStringLiteral("Fehler"));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
 } // namespace
 
 class ServiceCommandsTest : public QObject {
@@ -52,12 +82,13 @@ private slots:
     void addsAndListsAddresses();
     void refusesNewAddresses_data();
     void refusesNewAddresses();
-    void refusesTakenAddresses();
+    void refusesOtherAccountsAddresses();
     void refusesWhenNoAddressIsFree_data();
     void refusesWhenNoAddressIsFree();
     void changesAndClearsExpiryDates();
     void deletesAddressesOnceSettled();
     void deletedAddressStaysWithItsOwner();
+    void mailServerSeesWhatForwardsToday();
     void movesTheAccount();
     void refusesNewMainAddresses_data();
     void refusesNewMainAddresses();
@@ -256,10 +287,12 @@ void ServiceCommandsTest::refusesNewAddresses() {
     QCOMPARE(StatusOf(kMain, password_).freeCount, 20);
 }
 
-void ServiceCommandsTest::refusesTakenAddresses() {
+void ServiceCommandsTest::refusesOtherAccountsAddresses() {
     QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kOk));
-    QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kAddressTaken));
-    QCOMPARE(Add(kMain, password_, QStringLiteral("SHOP"), kDomain1), int(kAddressTaken));
+    // A repeated "add" (its first reply lost) succeeds for the owner without
+    // a second free address.
+    QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kOk));
+    QCOMPARE(Add(kMain, password_, QStringLiteral("SHOP"), kDomain1), int(kOk));
     const QString otherPassword = service_->OpenAccount(kOther);
     QCOMPARE(Add(kOther, otherPassword, QStringLiteral("shop"), kDomain1), int(kAddressTaken));
     QCOMPARE(Add(kOther, otherPassword, QStringLiteral("shop"), kDomain2), int(kOk));
@@ -280,6 +313,7 @@ void ServiceCommandsTest::refusesWhenNoAddressIsFree() {
     QCOMPARE(service_->Store().SetFreeCount(kMain, 1), StoreStatus::kOk);
     QCOMPARE(Add(kMain, password_, QStringLiteral("eins"), kDomain1), int(kOk));
     QCOMPARE(Add(kMain, password_, QStringLiteral("zwei"), kDomain1), code);
+    QCOMPARE(Add(kMain, password_, QStringLiteral("eins"), kDomain1), int(kOk)); // a repeat
     const Status status = StatusOf(kMain, password_);
     QCOMPARE(status.freeCount, 0);
     QCOMPARE(status.activeCount, 1);
@@ -333,6 +367,38 @@ void ServiceCommandsTest::deletedAddressStaysWithItsOwner() {
     const QString otherPassword = service_->OpenAccount(kOther);
     QCOMPARE(Add(kOther, otherPassword, QStringLiteral("shop"), kDomain1), int(kAddressTaken));
     QCOMPARE(Add(kMain, password_, QStringLiteral("shop"), kDomain1), int(kOk));
+}
+
+// The mail server asks with the database's own date (the service's clock is
+// years ahead here): an address forwards up to and including its expiry
+// day, before the housekeeping has purged it; a deleted one not at all; a
+// moved account's addresses forward to the new main address.
+void ServiceCommandsTest::mailServerSeesWhatForwardsToday() {
+    const QDate today = QDate::currentDate();
+    for (const QString& local : {QStringLiteral("shop"), QStringLiteral("heute"),
+                                 QStringLiteral("gestern"), QStringLiteral("weg")}) {
+        QCOMPARE(Add(kMain, password_, local, kDomain1, QStringLiteral("01.01.99")), int(kOk));
+    }
+    QCOMPARE(service_->Store().SetExpiry(QStringLiteral("shop@tarnpost.example"), std::nullopt),
+             StoreStatus::kOk);
+    QCOMPARE(service_->Store().SetExpiry(QStringLiteral("heute@tarnpost.example"), today),
+             StoreStatus::kOk);
+    QCOMPARE(
+        service_->Store().SetExpiry(QStringLiteral("gestern@tarnpost.example"), today.addDays(-1)),
+        StoreStatus::kOk);
+    service_->Clock().AdvanceSeconds(60);
+    QCOMPARE(Code(QStringLiteral("del"), Values({kMain, kPasswordMark, "weg", kDomain1, kMain})),
+             int(kOk));
+    QCOMPARE(ForwardingRows(service_->Settings().database),
+             QStringList({QStringLiteral("heute@tarnpost.example=max@example.org"),
+                          QStringLiteral("shop@tarnpost.example=max@example.org")}));
+
+    QCOMPARE(service_->Store().SetLevel(kMain, 250), StoreStatus::kOk);
+    QCOMPARE(Code(QStringLiteral("hearen"),
+                  Values({kMain, kPasswordMark, kMain, QStringLiteral("max@example.com")})),
+             int(kOk));
+    QCOMPARE(ForwardingRows(service_->Settings().database).value(1),
+             QStringLiteral("shop@tarnpost.example=max@example.com"));
 }
 
 void ServiceCommandsTest::movesTheAccount() {

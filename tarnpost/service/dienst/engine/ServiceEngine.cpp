@@ -307,13 +307,21 @@ ServiceReply ServiceEngine::Add(const Account& account, const CommandValues& val
             return Reply(kExpiryNotAhead);
         }
     }
+    record.address = localPart + u'@' + domain;
+    // A repeated "add" whose first reply was lost on the way finds the
+    // address created already. It is the account's own: that is success,
+    // and it costs no second free address.
+    AddressRecord existing;
+    if (store_.FindAddress(record.address, clock_.Now().date(), &existing) == StoreStatus::kOk &&
+        existing.account == account.mainAddress) {
+        return Reply(kOk);
+    }
     if (account.freeCount <= 0) {
         return Reply(NoFreeAddressCode(account));
     }
     if (IsReservedLocalPart(localPart)) {
         return Reply(kAddressTaken);
     }
-    record.address = localPart + u'@' + domain;
     record.account = account.mainAddress;
     record.createdAt = clock_.Now().toSecsSinceEpoch();
     switch (store_.AddAddress(record)) {

@@ -32,6 +32,9 @@ constexpr SettingOption kSettingOptions[] = {
     {"pg-name", "name", "PostgreSQL: Datenbank (Vorgabe tarnpost)."},
     {"pg-user", "benutzer", "PostgreSQL: Benutzer; das Passwort liest libpq aus ~/.pgpass."},
     {"pg-options", "optionen", "PostgreSQL: weitere libpq-Optionen, durch \";\" getrennt."},
+    {"lookup-group", "gruppe",
+     "SQLite: Gruppe, die die Datenbank lesen darf, für die Abfragen des Mailservers "
+     "(etwa postfix)."},
     {"outbox", "ordner",
      "Ordner für ausgehende Mails als Dateien (Vorgabe "
      "~/.local/share/tarnpost-dienst/postausgang)."},
@@ -205,6 +208,7 @@ QString ApplyValues(const QMap<QString, QString>& values, ServiceSettings* setti
     read.Text("pg-name", &settings->database.name);
     read.Text("pg-user", &settings->database.user);
     read.Text("pg-options", &settings->database.options);
+    read.Text("lookup-group", &settings->database.lookupGroup);
 
     read.Path("outbox", &settings->outbox);
     read.Text("mail-command", &settings->mailCommand);
@@ -287,7 +291,12 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
                                      QStringLiteral("Setzt die Zahl freier Adressen des Kontos "
                                                     "und endet."),
                                      QStringLiteral("anzahl"));
-    parser.addOptions({help, version, config, exportVirtual, account, setLevel, setFree});
+    const QCommandLineOption readBounce(
+        QStringLiteral("read-bounce"),
+        QStringLiteral("Liest einen Rückläufer von der Standardeingabe, protokolliert ihn und "
+                       "verwirft ihn (für Postfix' pipe-Transport)."));
+    parser.addOptions(
+        {help, version, config, exportVirtual, account, setLevel, setFree, readBounce});
     for (const SettingOption& setting : kSettingOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(setting.name), HelpText(setting),
                                             QString::fromLatin1(setting.valueName)));
@@ -336,7 +345,9 @@ ParsedOptions ParseProgramOptions(const QStringList& arguments,
         return parsed;
     }
 
-    if (parser.isSet(exportVirtual)) {
+    if (parser.isSet(readBounce)) {
+        request.action = ProgramRequest::Action::kReadBounce;
+    } else if (parser.isSet(exportVirtual)) {
         request.action = ProgramRequest::Action::kExportVirtual;
         request.exportFile = PlainPath(parser.value(exportVirtual));
     } else if (parser.isSet(setLevel) || parser.isSet(setFree)) {

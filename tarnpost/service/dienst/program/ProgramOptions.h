@@ -19,7 +19,7 @@
 namespace tarnpost::service {
 
 struct ProgramRequest {
-    enum class Action { kRun, kExportVirtual, kSetAccount, kShowText };
+    enum class Action { kRun, kExportVirtual, kSetAccount, kReadBounce, kShowText };
     Action action = Action::kRun;
     ServiceSettings settings;
     QString exportFile;           // kExportVirtual

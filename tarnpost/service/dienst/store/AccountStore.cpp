@@ -1,6 +1,7 @@
 #include "dienst/store/AccountStore.h"
 
 #include "dienst/Log.h"
+#include "dienst/store/MailLookup.h"
 #include "dienst/store/SqlStatement.h"
 #include "dienst/store/StoreSchema.h"
 
@@ -166,7 +167,14 @@ bool AccountStore::Open(const DatabaseSettings& settings, QString* error) {
                      .arg(own.lastError().text());
         return false;
     }
-    return true;
+    QSqlQuery view(own);
+    if (!view.exec(ForwardingViewStatement(sqlite))) {
+        *error = QStringLiteral("Die Sicht \"forwarding\" lässt sich nicht anlegen: %1")
+                     .arg(view.lastError().text());
+        return false;
+    }
+    return !sqlite || settings.lookupGroup.isEmpty() ||
+           ShareDatabaseWithGroup(settings.file, settings.lookupGroup, error);
 }
 
 StoreStatus AccountStore::InTransaction(const TransactionBody& body) {

@@ -98,9 +98,13 @@ public:
 
     // Every change of the text (also by the program): stored trimmed.
     void TPUserTB_Change(const QString& text);
-    // Every change of the text: stored trimmed (secret store, or scrambled).
-    // False when the text cannot be stored (the user has been told).
-    bool TPPassTB_Change(const QString& text);
+    // When the user has finished editing the field (it loses the focus, or
+    // a request is about to use it), and when the program sets it: stored
+    // trimmed (secret store, or scrambled), and only when it differs from the
+    // stored one, so a locked secret store asks to be unlocked once per
+    // edit, never per keystroke. False when the text cannot be stored (the
+    // user has been told).
+    bool TPPassTB_LostFocus(const QString& text);
 
     // When the field loses the focus: stored trimmed.
     void NeuAdrPrefixTB_LostFocus(const QString& text);

@@ -4,6 +4,8 @@
 //                 autostart entry passes it.
 //   "/phoenix"    (exactly) opens the options page: the program passes it to
 //                 itself when it restarts after the proxy switch.
+//   "--menu"      (a word of its own) opens the address menu, also when it
+//                 is handed to the running Tarnpost by a later start.
 #pragma once
 
 #include <QString>
@@ -14,5 +16,6 @@ namespace tarnpost {
 [[nodiscard]] QString CommandLineText(const QStringList& arguments);
 [[nodiscard]] bool StartsHidden(const QString& commandLine);
 [[nodiscard]] bool IsPhoenixRestart(const QString& commandLine);
+[[nodiscard]] bool AsksForAddressMenu(const QString& commandLine);
 
 } // namespace tarnpost

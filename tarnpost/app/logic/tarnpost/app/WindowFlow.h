@@ -65,6 +65,9 @@ public:
     bool EnsureOnline();
     // At close-down: offers to hang up a connection this program dialled.
     void OfferHangUp();
+    // "Status und News abfragen": the log-on's reply shows the account
+    // report, whichever page was asked for before.
+    void AccountStatusAsked() { requestedTab_ = Tab::kAccount; }
     // ShowPage has shown `tab`: the tab strip returns there from a command.
     void PageShown(int tab) { currentTab_ = tab; }
 

@@ -40,6 +40,8 @@ StartInfoDialog::StartInfoDialog(const QString& text, const QIcon& icon, QWidget
     layout->setSizeConstraint(QLayout::SetFixedSize);
     infoLbl_->setMinimumWidth(420);
 
+    // Space or Enter must confirm, not tick the box by accident.
+    okButton_->setFocus();
     connect(okButton_, &QPushButton::clicked, this, &StartInfoDialog::OKButton_Click);
     marelkon::Service<marelkon::Dialogs>().Beep();
 }

@@ -1,5 +1,6 @@
 // Page "Konto" (Layer 4). Frame "Einstellungen": the main address TPUserTB
-// and the password TPPassTB, both stored on every change, the hint
+// (stored on every change) and the password TPPassTB (stored when the user
+// is done with it: CommitPassword), the hint
 // HeaInfoLable, and the buttons "Meine Haupt-Email-Adresse hat sich geändert"
 // (Btn 10) and "Neues Passwort anfordern" (Btn 4). Frame "Status und
 // Tarnpost-News": the read-only report AccountReport and the buttons "Status
@@ -30,7 +31,12 @@ public:
 
     [[nodiscard]] QString MainAddressText() const;
     [[nodiscard]] QString PasswordText() const;
-    // Both changes are stored by the fields' own handling.
+    // Stores the password field's text when it changed since it was last
+    // stored (leaving the field, or a request about to use it).
+    void CommitPassword();
+    // The secret store is asked again: the field waits for its answer.
+    void ReloadPassword();
+    // Both changes are stored at once.
     void SetMainAddressText(const QString& address);
     void ClearPasswordText();
     // The report, escapes already expanded (CR or CR LF line ends).

@@ -24,8 +24,8 @@ public:
 
 private:
     AddressLists& lists_;
-    QTreeView* chgList_;
-    ExpiryCalendar* myChgCal_;
+    QTreeView* chgList_ = nullptr;
+    ExpiryCalendar* myChgCal_ = nullptr;
 };
 
 } // namespace tarnpost

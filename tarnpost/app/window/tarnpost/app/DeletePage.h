@@ -19,7 +19,7 @@ public:
 
 private:
     AddressLists& lists_;
-    QTreeView* delList_;
+    QTreeView* delList_ = nullptr;
 };
 
 } // namespace tarnpost

@@ -34,6 +34,7 @@ class QStackedWidget;
 namespace tarnpost {
 
 class AccountPage;
+class AddressPickerDialog;
 class ChangePage;
 class CommandTabBar;
 class DeletePage;
@@ -41,6 +42,7 @@ class NewAddressPage;
 class OptionsPage;
 class StatusPanels;
 class TrayIcon;
+class WelcomePage;
 
 class MainWindow final : public QMainWindow, private WindowFlowHost, private AddressListHost {
     Q_OBJECT
@@ -58,11 +60,21 @@ public:
     // Makes Layer 0..5 visible and the other five invisible.
     void ShowLayer(int layer);
     void SetStatusText(const QString& text) override;
+    // The user stops waiting for the running request (Esc, or the status
+    // bar's "Abbrechen").
+    void CancelWaitingRequest();
     // The one-second tick: status-line aging, watchdog, clock.
     void Ticker_Timer();
 
-    // The tray icon's left press: the address menu at the mouse.
+    // The tray icon's left press: the address menu at the mouse. A list too
+    // long for the menu on the screen opens the searchable picker instead.
     void ShowAddressMenu();
+    // The same from the window (its command, Ctrl+M): below the tab strip.
+    void ShowAddressMenuFromWindow();
+    // A later start of Tarnpost handed its command line over: "--menu" opens
+    // the address menu, "/AUTOSTART" changes nothing, anything else brings
+    // the window forward.
+    void CommandLineHandedOver(const QString& commandLine);
     // The tray icon's right press: hide when visible, otherwise show.
     void ToggleMainWindow();
     // Shows the window, not modal (also "&Öffnen" of the menu).
@@ -85,6 +97,8 @@ public:
     [[nodiscard]] const WindowFlow& Flow() const { return flow_; }
     [[nodiscard]] AddressLists& Lists() { return lists_; }
     [[nodiscard]] AddressPopupMenu& Popup() { return popup_; }
+    // The picker, once a list has needed it; nullptr before.
+    [[nodiscard]] AddressPickerDialog* Picker() const { return picker_; }
 
 signals:
     // The program has ended: leave the event loop.
@@ -106,7 +120,11 @@ private:
     void Btn_Click(int index);
     void ProxySwitched(const RestartCommand& restart);
     void PrepareAddressMenu();
+    // Shows "Abbrechen" exactly while a request runs, checked once the
+    // current event is done (a request starts and ends inside one).
+    void QueueCancelButtonUpdate();
     void AddressMenuHiding();
+    void OpenAddressMenuAt(const QPoint& position);
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -135,16 +153,21 @@ private:
     StatusPanels* status_ = nullptr;
     CommandTabBar* tabs_ = nullptr;
     QStackedWidget* layers_ = nullptr;
+    WelcomePage* welcomePage_ = nullptr;
     NewAddressPage* newPage_ = nullptr;
     ChangePage* changePage_ = nullptr;
     DeletePage* deletePage_ = nullptr;
     AccountPage* accountPage_ = nullptr;
     OptionsPage* optionsPage_ = nullptr;
 
+    AddressPickerDialog* picker_ = nullptr;
+    bool pickerNeeded_ = false; // the list is too long for the menu
     bool menuReady_ = false;
     QPoint menuPressPosition_;
     QElapsedTimer menuShownAt_; // invalid once the menu has closed
     bool menuPreparationQueued_ = false;
+    bool cancelButtonUpdateQueued_ = false;
+    bool toldNoTray_ = false; // once per run: the window can only be minimised
     bool unloading_ = false;
     bool closedDown_ = false;
 };

@@ -10,6 +10,7 @@
 
 class QDateTime;
 class QLabel;
+class QToolButton;
 
 namespace tarnpost {
 
@@ -27,6 +28,10 @@ public:
     // The time and date panels, in the system's short formats.
     void ShowClock(const QDateTime& now);
 
+    // The button "Abbrechen" beside the strip: shown while a request runs.
+    void ShowCancelButton(bool shown);
+    [[nodiscard]] QToolButton* CancelButton() const { return cancelButton_; }
+
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] int StatusTicks() const { return ticks_.StatusTicks(); }
     [[nodiscard]] const ProgressRow& Progress() const { return progress_; }
@@ -34,6 +39,7 @@ public:
 private:
     QLabel* statusLabel_;
     QLabel* progressLabel_;
+    QToolButton* cancelButton_;
     QLabel* timeLabel_;
     QLabel* dateLabel_;
     StatusTickCounter ticks_;

@@ -1,11 +1,16 @@
 // Seam: the program's icon in the notification area. A left press on it
 // reports leftPressed (the address menu), a right press rightPressed (show
 // or hide the window); a left double click reports leftPressed once more
-// (the menu stays open), a right one nothing of its own. Added once
-// at start, removed once at close-down; icon and tooltip stay as added.
+// (the menu stays open), a right one nothing of its own. Hosts that draw the
+// icon's menu themselves offer "Adresse wählen" (leftPressed) and "Öffnen"
+// (openRequested). Added once at start, removed once at close-down; icon and
+// tooltip stay as added. Whether there is a notification area can change
+// while the program runs (a panel that starts later): availabilityChanged.
 //
-// SystemTrayIcon is the real one (QSystemTrayIcon, without a context menu of
-// its own); tests use a fake that presses on request.
+// SystemTrayIcon is the real one: a StatusNotifierItem with its menu on the
+// session bus where a StatusNotifier watcher is, or will be, and otherwise
+// the XEmbed tray (QSystemTrayIcon, without a context menu of its own);
+// tests use a fake that presses on request.
 #pragma once
 
 #include <QIcon>
@@ -17,6 +22,8 @@
 class QSystemTrayIcon;
 
 namespace tarnpost {
+
+class StatusNotifierItem;
 
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -34,6 +41,8 @@ public:
 signals:
     void leftPressed();
     void rightPressed();
+    void openRequested();
+    void availabilityChanged(bool available);
 };
 
 class SystemTrayIcon final : public TrayIcon {
@@ -49,6 +58,7 @@ public:
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<StatusNotifierItem> notifier_;
 };
 
 // " TarnP@st: Klick links für Menü, rechts für Dialog ... " for the display

@@ -28,6 +28,7 @@ public:
 
     QString MainAddressText() override;
     QString PasswordText() override;
+    bool PasswordReady() override;
     void SetMainAddressText(const QString& address) override;
     void ClearPasswordText() override;
     void SetAccountReportText(const QString& text) override;

@@ -84,6 +84,11 @@ public:
     // --- Account page -------------------------------------------------------
     virtual QString MainAddressText() = 0; // TPUserTB, untrimmed
     virtual QString PasswordText() = 0;    // TPPassTB, untrimmed
+    // Whether PasswordText() may be sent: false while the password is still
+    // coming from the secret store, or when a locked store keeps it unknown
+    // (an empty field then is no password at all). The host has told the
+    // user why; the request is not sent. True unless overridden.
+    virtual bool PasswordReady();
     // TPUserTB := address (its change handling stores it).
     virtual void SetMainAddressText(const QString& address) = 0;
     // TPPassTB := "" (its change handling stores the empty password).

@@ -58,6 +58,10 @@ public:
     bool IsRequestBusy();
     // Cancels the transfer and waits (processing events) until it stopped.
     void CancelRequest();
+    // The user gives up waiting: cancels a request whose reply has not begun
+    // to arrive, without a notice or a reply for it. False when there is
+    // none (nothing runs, or its reply is being read already).
+    bool CancelWaiting();
     // The transfer's state notice.
     void InetCtrl_StateChanged(int state);
     void FinishRequest(const QString& text, bool ok);

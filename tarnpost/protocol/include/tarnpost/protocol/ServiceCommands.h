@@ -11,7 +11,11 @@
 //   - ReportReplyOutcome(status, error): error box 16 with status
 //     "Anwendungsfehler", or the status text, or nothing.
 // Chains: auth -> list (pages 3, 4), date -> list, del -> del -> ... -> list,
-// hearen -> auth, list for the menu -> quit when asked to. A chained request
+// hearen -> auth, list for the menu -> quit when asked to, and an "add"
+// whose reply was lost (failed transfer, or cancelled by the user) -> list,
+// which tells whether the service created the address after all; if so it
+// counts as created (clipboard, purpose note, notice), otherwise the
+// failure is reported as it would have been. A chained request
 // starts from inside the handling of the previous reply, after its body was
 // read completely; the user's actions pass the busy guard first, chained
 // requests do not.
@@ -69,6 +73,10 @@ public:
     void AskNewMainAddress();
     void RequestRename();
     void OpenUpgradePage();
+    // The user stops waiting for the running request (see
+    // RequestTransfer::CancelWaiting); a cancelled "add" is looked up with a
+    // "list". False when no request was waiting.
+    bool CancelWaitingRequest();
 
     // --- State --------------------------------------------------------------------
     [[nodiscard]] qint32 CurrentRequestKind() const { return requestKind_; }
@@ -97,6 +105,10 @@ private:
     bool HandleAuthReply(const FramedReply& reply, Outcome& outcome);
     void HandleNewPasswordReply(const FramedReply& reply, Outcome& outcome);
     void HandleAddReply(const FramedReply& reply, Outcome& outcome);
+    void AddressCreated(Outcome& outcome);
+    void ResolveLostAdd(const QString& problem, bool cancelled);
+    void HandleAddCheckList(const FramedReply& reply, Outcome& outcome);
+    void LostAddUnresolved();
     bool HandleListReply(const FramedReply& reply, Outcome& outcome);
     void HandleDateReply(const FramedReply& reply, Outcome& outcome);
     void HandleDeleteReply(const FramedReply& reply, Outcome& outcome);
@@ -115,6 +127,8 @@ private:
     qint32 requestKind_ = RequestKind::kNone;
     QString newAddress_;
     QString newPurpose_;
+    QString lostAddProblem_; // why the pending "add" lost its reply
+    bool lostAddCancelled_ = false;
     QString newMainAddress_;
     QString deletingAddress_;
     QString notDeletedAddresses_;

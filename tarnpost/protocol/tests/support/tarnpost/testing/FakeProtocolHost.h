@@ -29,6 +29,7 @@ public:
     // --- What the window's controls hold (set by the test) ---------------------
     QString mainAddress = QStringLiteral("ich@example.org");
     QString password = QStringLiteral("geheim");
+    bool passwordReady = true; // false: a locked secret store keeps it unknown
     int requestedTab = 5;
     bool quitRequested = false;
     ProxyFields proxy;
@@ -86,6 +87,7 @@ public:
     void EndProgram() override;
     QString MainAddressText() override { return mainAddress; }
     QString PasswordText() override { return password; }
+    bool PasswordReady() override { return passwordReady; }
     void SetMainAddressText(const QString& address) override;
     void ClearPasswordText() override;
     void SetAccountReportText(const QString& text) override;
