@@ -9,7 +9,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
-    libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev
+    libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev libgmime-3.0-dev
     libcurl4-openssl-dev libssl-dev
 )
 # What the programs need at run time besides their libraries (ca-certificates:

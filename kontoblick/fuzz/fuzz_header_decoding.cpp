@@ -5,13 +5,19 @@
 //   character (tabs allowed in the preview's mail text) and no unpaired
 //   surrogate;
 // - the rules that should be idempotent are: replacing control characters,
-//   unfolding, picking the address.
+//   unfolding;
+// - an address is never made by decoding: a line without "@" gives mailboxes
+//   without an address, and an address holds no white space.
+#include "AddressDisplay.h"
+#include "AddressList.h"
 #include "HeaderDecoding.h"
 #include "HeaderFields.h"
 #include "MessageList.h"
 #include "PreviewText.h"
 #include "marelkon/Windows1252.h"
 #include "marelkon/fuzzing/FuzzInput.h"
+
+#include <QTimeZone>
 
 using namespace kontoblick;
 using marelkon::fuzzing::IsShowableText;
@@ -25,8 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString decoded = DecodeHeaderText(line);
         FUZZ_CHECK(IsShowableText(decoded));
         FUZZ_CHECK(ReplaceControlCharacters(decoded) == decoded);
-        const QString address = ExtractAddress(decoded);
-        FUZZ_CHECK(ExtractAddress(address) == address);
+        const QList<Mailbox> mailboxes = ParseAddressList(line);
+        for (const Mailbox& mailbox : mailboxes) {
+            FUZZ_CHECK(line.contains(u'@') || mailbox.address.isEmpty());
+            FUZZ_CHECK(!mailbox.address.contains(u' ') && !mailbox.address.contains(u'\t'));
+        }
+        const AddressCell cell = DescribeAddresses(mailboxes);
+        FUZZ_CHECK(IsShowableText(cell.text));
+        for (const QString& detail : cell.details.split(u'\n')) {
+            FUZZ_CHECK(IsShowableText(detail));
+        }
     }
 
     const QStringList unfolded = UnfoldHeaderLines(lines);
@@ -41,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString dateKey = list.Text(1, ListColumn::kDateKey);
     FUZZ_CHECK(dateKey.isEmpty() || dateKey.size() == 16);
 
-    for (const QString& shown : PreviewText(wire).split(QStringLiteral("\r\n"))) {
+    for (const QString& shown :
+         PreviewText(wire, 1000, false, QTimeZone::utc()).split(QStringLiteral("\r\n"))) {
         FUZZ_CHECK(IsShowableText(shown, true));
     }
     return 0;

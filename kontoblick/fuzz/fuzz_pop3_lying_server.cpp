@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const qsizetype boxes = rig.dialogs.messages.size();
             rig.engine.RequestPreview(1);
             FUZZ_CHECK(rig.socket.sent.size() == writes + 1
-                           ? rig.socket.sent.last() == QStringLiteral("TOP 1 200\r\n")
+                           ? rig.socket.sent.last() ==
+                                 QStringLiteral("TOP 1 %1\r\n").arg(Pop3Engine::kPreviewLines)
                            : rig.dialogs.messages.size() == boxes + 1);
         }
     }

@@ -23,11 +23,11 @@ constexpr qint64 kDateKeyBias = qint64{1} << 40;
 
 std::optional<QString> HeaderValue(const QString& line, const QString& name) {
     const qsizetype colon = name.size();
-    if (line.size() <= colon + 1 || line.at(colon) != u':' || !IsWhiteSpace(line.at(colon + 1)) ||
+    if (line.size() <= colon || line.at(colon) != u':' ||
         !QStringView(line).left(colon).startsWith(name, Qt::CaseInsensitive)) {
         return std::nullopt;
     }
-    qsizetype begin = colon + 2;
+    qsizetype begin = colon + 1;
     qsizetype end = line.size();
     while (begin < end && IsWhiteSpace(line.at(begin))) {
         ++begin;
@@ -36,19 +36,6 @@ std::optional<QString> HeaderValue(const QString& line, const QString& name) {
         --end;
     }
     return line.mid(begin, end - begin);
-}
-
-QString ExtractAddress(const QString& value) {
-    const QStringList pieces = value.split(u' ');
-    for (const QString& piece : pieces) {
-        if (piece.contains(u'@')) {
-            QString address = piece;
-            address.remove(u'>');
-            address.remove(u'<');
-            return address;
-        }
-    }
-    return value;
 }
 
 QString SortKeyText(qint64 value) {

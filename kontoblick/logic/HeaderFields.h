@@ -1,8 +1,8 @@
 // The header rules of the message list, as plain functions on texts.
 //
-// A header is taken only when the line starts with its name, a colon and a
-// blank or a tab (any letter case): no white space after the colon and a
-// name that merely ends in the wanted one are not taken. Folded lines are
+// A header is taken only when the line starts with its name and a colon
+// (any letter case; white space after the colon is optional, RFC 5322): a
+// name that merely ends in the wanted one is not taken. Folded lines are
 // joined before these rules apply (UnfoldHeaderLines), and the value is
 // decoded to the text the sender wrote (HeaderDecoding.h).
 #pragma once
@@ -16,10 +16,6 @@ namespace kontoblick {
 // The value of header `name` in `line`, white space removed at both ends,
 // still as wire text; nothing when the line is not that header.
 [[nodiscard]] std::optional<QString> HeaderValue(const QString& line, const QString& name);
-
-// The first blank-separated piece that holds an "@", without "<" and ">";
-// the whole value when no piece holds one. Other punctuation stays.
-[[nodiscard]] QString ExtractAddress(const QString& value);
 
 // Upper-case hex digits filled with "0" to 8 characters (never cut), so that
 // text order equals numeric order. Values beyond the 32-bit range count as

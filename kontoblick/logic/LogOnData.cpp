@@ -68,8 +68,11 @@ LogOnFields LoadLoginFields(marelkon::PasswordSetting& password) {
     LogOnFields fields;
     const qint32 port = marelkon::RoundHalfEven(
         marelkon::LeadingNumber(marelkon::GetAppSetting(kPortKey, kDefaultPort)));
-    fields.server = ServerFieldText(marelkon::GetAppSetting(kServerKey, kExampleServer), port);
-    fields.mailbox = marelkon::GetAppSetting(kMailboxKey, kExampleMailbox);
+    // Until the user entered his own, the fields are empty and show the
+    // examples as placeholders.
+    const QString server = marelkon::GetAppSetting(kServerKey, QString());
+    fields.server = server.isEmpty() ? QString() : ServerFieldText(server, port);
+    fields.mailbox = marelkon::GetAppSetting(kMailboxKey, QString());
     password.Load();
     if (password.IsLoaded()) {
         fields.password = password.Text();

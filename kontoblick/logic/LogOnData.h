@@ -17,7 +17,7 @@ inline constexpr qint32 kDefaultPort = 110;
 // Every TCP port can be given; a 16-bit signed limit would refuse half of them.
 inline constexpr qint32 kHighestPort = 65535;
 
-// Defaults shown until the user enters his own, under reserved names.
+// Placeholders shown in the empty fields, under reserved names.
 inline const QString kExampleServer = QStringLiteral("pop.beispiel.example");
 inline const QString kExampleMailbox = QStringLiteral("ihr.name@beispiel.example");
 
@@ -58,7 +58,7 @@ struct LogOnFields {
 // literal or is "localhost" (any case).
 [[nodiscard]] bool LooksLikeServerName(const QString& server);
 
-// The dialog's fields from the settings (defaults: the examples, 110, empty).
+// The dialog's fields from the settings (empty while none is stored).
 [[nodiscard]] LogOnFields LoadLoginFields(marelkon::PasswordSetting& password = MailboxPassword());
 
 // The log-on data from the dialog's fields: server text and mailbox without

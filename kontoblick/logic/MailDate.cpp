@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 namespace kontoblick {
 
@@ -88,6 +89,11 @@ std::optional<qint64> ParseMailDate(QStringView text) {
     }
     const QDateTime local(date, time, Qt::UTC);
     return local.toSecsSinceEpoch() - qint64{ZoneMinutes(match.capturedView(7))} * 60;
+}
+
+QString FormatMailDate(qint64 seconds, const QTimeZone& zone) {
+    return QDateTime::fromSecsSinceEpoch(seconds, zone)
+        .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
 } // namespace kontoblick

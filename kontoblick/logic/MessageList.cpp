@@ -1,9 +1,13 @@
 #include "MessageList.h"
 
+#include "AddressDisplay.h"
 #include "HeaderDecoding.h"
 #include "HeaderFields.h"
+#include "MailDate.h"
 
+#include <QCollator>
 #include <QItemSelectionModel>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
@@ -14,6 +18,18 @@ namespace {
 
 int ModelColumn(int column) {
     return column - 1;
+}
+
+bool IsHexKey(int column) {
+    return column == ListColumn::kNumberKey || column == ListColumn::kSizeKey ||
+           column == ListColumn::kDateKey;
+}
+
+// What a screen reader says for a cell: the warning sign spelt out.
+QString SpokenText(const QString& text) {
+    QString spoken = text;
+    spoken.replace(QStringLiteral("\u26A0 "), QStringLiteral("Achtung: "));
+    return spoken;
 }
 
 } // namespace
@@ -101,14 +117,22 @@ void MessageList::TakeHeaderField(const QString& line, const QString& name, int 
     if (!wire) {
         return;
     }
-    QString value = DecodeHeaderText(*wire);
     if (column == ListColumn::kFrom || column == ListColumn::kTo) {
-        value = ExtractAddress(value);
+        const AddressCell cell = DescribeAddresses(ParseAddressList(*wire));
+        SetText(position, column == ListColumn::kFrom ? ListColumn::kFromKey : ListColumn::kToKey,
+                cell.sortKey);
+        SetText(position, column, cell.text, cell.details);
+        return;
     }
+    const QString value = DecodeHeaderText(*wire);
     if (column == ListColumn::kDate) {
         SetText(position, ListColumn::kDateKey, DateSortKeyText(*wire));
+        const std::optional<qint64> seconds = ParseMailDate(TextFromWire(*wire));
+        SetText(position, column, seconds ? FormatMailDate(*seconds, zone_) : value,
+                QStringLiteral("Datum laut Absender: ") + value);
+        return;
     }
-    SetText(position, column, value);
+    SetText(position, column, value, value);
 }
 
 QString MessageList::Text(int position, int column) const {
@@ -118,11 +142,22 @@ QString MessageList::Text(int position, int column) const {
     return rows_[static_cast<size_t>(position - 1)].text[ModelColumn(column)];
 }
 
-void MessageList::SetText(int position, int column, const QString& text) {
+QString MessageList::Details(int position, int column) const {
+    if (position < 1 || position > RowCount() || column < 1 || column > ListColumn::kVisibleCount) {
+        return {};
+    }
+    return rows_[static_cast<size_t>(position - 1)].details[ModelColumn(column)];
+}
+
+void MessageList::SetText(int position, int column, const QString& text, const QString& details) {
     if (position < 1 || position > RowCount()) {
         return;
     }
-    QString& cell = rows_[static_cast<size_t>(position - 1)].text[ModelColumn(column)];
+    Row& row = rows_[static_cast<size_t>(position - 1)];
+    if (column <= ListColumn::kVisibleCount) {
+        row.details[ModelColumn(column)] = details;
+    }
+    QString& cell = row.text[ModelColumn(column)];
     if (cell == text) {
         return;
     }
@@ -131,7 +166,7 @@ void MessageList::SetText(int position, int column, const QString& text) {
         return; // a sort key is not shown; a waiting row shows with its batch
     }
     const QModelIndex changed = index(position - 1, ModelColumn(column));
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    emit dataChanged(changed, changed);
 }
 
 bool MessageList::IsMarked(int position) const {
@@ -152,11 +187,56 @@ void MessageList::SetMarked(int position, bool marked) {
         return;
     }
     const QModelIndex changed = index(position - 1, 0);
-    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+    emit dataChanged(changed, changed, {Qt::CheckStateRole, Qt::AccessibleTextRole});
 }
 
 bool MessageList::AnyMarked() const {
     return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.marked; });
+}
+
+int MessageList::MarkedCount() const {
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& row) { return row.marked; }));
+}
+
+void MessageList::ClearMarks() {
+    for (int position = 1; position <= RowCount(); ++position) {
+        SetMarked(position, false);
+    }
+}
+
+void MessageList::SetUid(int position, const QString& uid) {
+    if (position >= 1 && position <= RowCount()) {
+        rows_[static_cast<size_t>(position - 1)].uid = uid;
+    }
+}
+
+QString MessageList::Uid(int position) const {
+    if (position < 1 || position > RowCount()) {
+        return {};
+    }
+    return rows_[static_cast<size_t>(position - 1)].uid;
+}
+
+QHash<QString, qint64> MessageList::MarkedUids() const {
+    QHash<QString, qint64> marked;
+    for (const Row& row : rows_) {
+        if (row.marked && !row.uid.isEmpty()) {
+            marked.insert(row.uid, row.text[ModelColumn(ListColumn::kNumber)].toLongLong());
+        }
+    }
+    return marked;
+}
+
+QHash<QString, int> MessageList::PositionsByUid() const {
+    QHash<QString, int> positions;
+    for (int position = 1; position <= RowCount(); ++position) {
+        const QString& uid = rows_[static_cast<size_t>(position - 1)].uid;
+        if (!uid.isEmpty()) {
+            positions.insert(uid, position);
+        }
+    }
+    return positions;
 }
 
 void MessageList::ColumnClick(int column) {
@@ -171,6 +251,10 @@ void MessageList::ColumnClick(int column) {
             sortKeyColumn_ = ListColumn::kSizeKey;
         } else if (column == ListColumn::kDate) {
             sortKeyColumn_ = ListColumn::kDateKey;
+        } else if (column == ListColumn::kFrom) {
+            sortKeyColumn_ = ListColumn::kFromKey;
+        } else if (column == ListColumn::kTo) {
+            sortKeyColumn_ = ListColumn::kToKey;
         } else {
             sortKeyColumn_ = column;
         }
@@ -186,11 +270,25 @@ void MessageList::Sort() {
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t{0});
     const bool ascending = order_ == Qt::AscendingOrder;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int compared =
-            QString::compare(rows_[a].text[key], rows_[b].text[key], Qt::CaseInsensitive);
-        return ascending ? compared < 0 : compared > 0;
-    });
+    if (IsHexKey(sortKeyColumn_)) {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int compared = QString::compare(rows_[a].text[key], rows_[b].text[key]);
+            return ascending ? compared < 0 : compared > 0;
+        });
+    } else {
+        QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(rows_.size());
+        for (const Row& row : rows_) {
+            keys.push_back(collator.sortKey(row.text[key]));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const int compared = keys[a].compare(keys[b]);
+            return ascending ? compared < 0 : compared > 0;
+        });
+    }
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(rows_.size());
@@ -244,9 +342,7 @@ void MessageList::ChangeSelection(int command, QItemSelectionModel& selection) {
         }
         break;
     case SelectionCommand::kClearMarks:
-        for (int position = 1; position <= RowCount(); ++position) {
-            SetMarked(position, false);
-        }
+        ClearMarks();
         break;
     default:
         break;
@@ -295,13 +391,37 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
         return {};
     }
     const Row& row = rows_[static_cast<size_t>(index.row())];
-    if (role == Qt::DisplayRole) {
-        return row.text[static_cast<size_t>(index.column())];
+    const auto column = static_cast<size_t>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text[column];
+    case Qt::CheckStateRole:
+        if (index.column() == 0) {
+            return row.marked ? Qt::Checked : Qt::Unchecked;
+        }
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        const QString& text = row.text[column];
+        const QString& details = row.details[column];
+        const bool moreThanText = !details.isEmpty() && details != text;
+        if (role == Qt::AccessibleDescriptionRole) {
+            return moreThanText ? details : QVariant();
+        }
+        if (text.isEmpty()) {
+            return {};
+        }
+        return moreThanText ? text + u'\n' + u'\n' + details : text;
     }
-    if (role == Qt::CheckStateRole && index.column() == 0) {
-        return row.marked ? Qt::Checked : Qt::Unchecked;
+    case Qt::AccessibleTextRole:
+        if (index.column() == 0) {
+            return QStringLiteral("Nachricht ") + row.text[0] +
+                   (row.marked ? QStringLiteral(", markiert") : QString());
+        }
+        return SpokenText(row.text[column]);
+    default:
+        return {};
     }
-    return {};
 }
 
 bool MessageList::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -3,15 +3,24 @@
 // the list view shows it directly and tests drive it without widgets;
 // selection lives in a QItemSelectionModel over this model.
 //
-// Columns are numbered 1 to 10: 1 number, 2 sender, 3 recipient, 4 subject,
-// 5 date text, 6 size, 7 unused, 8 number key, 9 size key, 10 date key.
-// Only 1 to 6 are model columns; 7 to 10 live in the rows alone, so views
-// and screen readers never see them. Positions are 1-based, in the order
-// shown. Header texts are decoded to what the sender wrote.
+// Columns are numbered 1 to 12: 1 number, 2 sender, 3 recipient, 4 subject,
+// 5 date, 6 size, 7 unused, 8 number key, 9 size key, 10 date key, 11 sender
+// key, 12 recipient key. Only 1 to 6 are model columns; 7 to 12 live in the
+// rows alone, so views and screen readers never see them. Positions are
+// 1-based, in the order shown. Header texts are decoded to what the sender
+// wrote; sender and recipient show the addresses first (AddressDisplay.h),
+// the date in the list's time zone. Every cell of columns 2 to 5 carries its
+// whole text and details as tool tip and accessible description, since the
+// view cuts long texts.
+//
+// Text columns sort in German order (QCollator: "Ärger" before "Zähler"),
+// the hidden hexadecimal keys by their characters.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <array>
 #include <vector>
@@ -31,7 +40,9 @@ inline constexpr int kUnused = 7;
 inline constexpr int kNumberKey = 8;
 inline constexpr int kSizeKey = 9;
 inline constexpr int kDateKey = 10;
-inline constexpr int kCount = 10;
+inline constexpr int kFromKey = 11;
+inline constexpr int kToKey = 12;
+inline constexpr int kCount = 12;
 inline constexpr int kVisibleCount = 6;
 } // namespace ListColumn
 
@@ -65,20 +76,36 @@ public:
     // rules; the later header wins.
     void ApplyHeaderLines(const QStringList& lines, int position);
     // Sets `column` of the row at `position` when `line` (wire text) is
-    // header `name`: decoded, sender and recipient reduced to the address,
+    // header `name`: decoded, sender and recipient as their address lists,
     // the date with its sort key.
     void TakeHeaderField(const QString& line, const QString& name, int column, int position);
 
+    // The time zone the date column shows; the system's unless set.
+    void SetTimeZone(const QTimeZone& zone) { zone_ = zone; }
+    [[nodiscard]] const QTimeZone& TimeZone() const { return zone_; }
+
     [[nodiscard]] int RowCount() const { return static_cast<int>(rows_.size()); }
     [[nodiscard]] QString Text(int position, int column) const;
+    // The details of a cell of columns 2 to 5 (tool tip, screen reader).
+    [[nodiscard]] QString Details(int position, int column) const;
     [[nodiscard]] bool IsMarked(int position) const;
     void SetMarked(int position, bool marked);
     [[nodiscard]] bool AnyMarked() const;
+    [[nodiscard]] int MarkedCount() const;
+    void ClearMarks();
+
+    // The message's unique id (UIDL), empty when the server names none.
+    void SetUid(int position, const QString& uid);
+    [[nodiscard]] QString Uid(int position) const;
+    // The marked rows' unique ids with their message numbers; rows without
+    // an id are left out.
+    [[nodiscard]] QHash<QString, qint64> MarkedUids() const;
+    // The positions of the rows by their unique ids.
+    [[nodiscard]] QHash<QString, int> PositionsByUid() const;
 
     // A click on the header of `column`: the same column again flips the
-    // order; another one becomes the sort key (8 for 1, 9 for 6, 10 for 5)
-    // with
-    // automatic sorting on and the order kept. The caller applies the busy
+    // order; another one becomes the sort key (8 for 1, 11 for 2, 12 for 3,
+    // 10 for 5, 9 for 6) with automatic sorting on and the order kept. The caller applies the busy
     // guard first.
     void ColumnClick(int column);
     [[nodiscard]] int LastSortColumn() const { return lastSortColumn_; }
@@ -110,10 +137,12 @@ signals:
 private:
     struct Row {
         std::array<QString, ListColumn::kCount> text;
+        std::array<QString, ListColumn::kVisibleCount> details;
         bool marked = false;
+        QString uid;
     };
 
-    void SetText(int position, int column, const QString& text);
+    void SetText(int position, int column, const QString& text, const QString& details = {});
     void Sort();
 
     void RowAdded();
@@ -126,6 +155,7 @@ private:
     int sortKeyColumn_ = ListColumn::kNumberKey;
     bool sorted_ = false;
     Qt::SortOrder order_ = Qt::AscendingOrder;
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
 };
 
 } // namespace kontoblick

@@ -3,6 +3,7 @@
 #include "LogOnData.h"
 #include "MessageList.h"
 #include "PreviewText.h"
+#include "ResponseCodes.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -68,17 +69,22 @@ void Pop3Engine::StartSession() {
     caption_ = marelkon::CurrentProgram().displayName + QStringLiteral(" - ") + server_.toUpper() +
                QStringLiteral(" für ") + mailbox_.toUpper();
     host_.SetCaption(caption_);
+    CarryMarks();
     list_.Clear();
     host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (0)"));
     host_.SetLogOnEnabled(false);
     listComplete_ = false;
     socket_.Close();
     connectionLost_ = false;
+    lastNotice_.clear();
+    idleSeconds_ = 0;
     lineBuffer_.clear();
     lineLimit_.StartReply();
     ForgetPipeline();
     messageCount_ = -1;
     serverPipelines_ = false;
+    serverNamesMessages_ = false;
+    uids_.clear();
     implicitTls_ = UsesImplicitTls(port_);
     encrypted_ = false;
     certificateAcceptedByUser_ = false;
@@ -98,8 +104,9 @@ void Pop3Engine::StartSession() {
 }
 
 bool Pop3Engine::IsSingleLineStep() const {
-    return step_ != Step::kHead && step_ != Step::kPreview && step_ != Step::kCapabilities &&
-           step_ != Step::kCapabilitiesAfterTls && step_ != Step::kTlsHandshake;
+    return step_ != Step::kHead && step_ != Step::kPreview && step_ != Step::kUidl &&
+           step_ != Step::kCapabilities && step_ != Step::kCapabilitiesAfterTls &&
+           step_ != Step::kTlsHandshake;
 }
 
 bool Pop3Engine::TooLong(qsizetype length) {
@@ -120,7 +127,11 @@ void Pop3Engine::HandleReply(const QString& text) {
     if (!awaitingReply_) {
         // Nothing was asked: what the server sends now is shown, never acted
         // on, so it can neither add rows nor make the engine send anything.
-        AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+        if (AwaitsNothing()) {
+            TakeNotice(text); // kept for the log when the server closes
+        } else {
+            AppendLog(QStringLiteral("<-- RECEIVED: ") + text, LogColour::Blue);
+        }
         return;
     }
     StopTimeout();
@@ -198,7 +209,7 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kUser:
         if (!IsPositive(text)) {
-            AbortSession(QStringLiteral("Postfach nicht bekannt."));
+            AbortSession(LogOnRefusalText(text, false, QStringLiteral("Postfach nicht bekannt.")));
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Postfachname akzeptiert"));
@@ -207,9 +218,10 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kPass:
         if (!IsPositive(text)) {
-            AbortSession(QStringLiteral(
-                "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird gerade von einem "
-                "anderen Client benutzt."));
+            AbortSession(LogOnRefusalText(
+                text, true,
+                QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
+                               "gerade von einem anderen Client benutzt.")));
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Passwort akzeptiert"));
@@ -218,6 +230,10 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         return Outcome::Done;
     case Step::kStat:
         return StatReply(text);
+    case Step::kUidl:
+        return UidlReply(text);
+    case Step::kKeepAlive:
+        return KeepAliveReply(text);
     case Step::kScanListing:
         return ScanListing(text);
     case Step::kHead:
@@ -240,6 +256,8 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Verbindung wurde abgebaut"));
+        // The marked messages are gone; no mark is to come back.
+        list_.ClearMarks();
         StartSession();
         return Outcome::Done;
     case Step::kPreview:
@@ -261,6 +279,7 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
         const QString n = Num(msgIndex_);
         LogStatus(QStringLiteral("Info über Nachricht ") + n + QStringLiteral(" eingelesen"));
         list_.AddMessageRow(msgIndex_, marelkon::LeadingDigitsValue(fields.last()));
+        list_.SetUid(list_.RowCount(), uids_.value(msgIndex_));
         host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") + Num(list_.RowCount()) +
                                   u')');
         ShowReadProgress();
@@ -278,11 +297,21 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     listComplete_ = true;
     EndWalk();
     host_.ListCompleted();
+    RestoreMarks();
     return Outcome::Done;
 }
 
 Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QString& pieceStatus) {
-    replyBuffer_ += text;
+    if (step_ == Step::kPreview) {
+        // The preview keeps the start of a large message; the rest is only
+        // watched for the end of the reply.
+        previewTail_ = (previewTail_ + text).right(kMultiLineEnd.size());
+        const qsizetype room = kMaxPreviewLength - replyBuffer_.size();
+        previewCut_ = previewCut_ || text.size() > room;
+        replyBuffer_ += previewCut_ ? text.left(std::max<qsizetype>(room, 0)) : text;
+    } else {
+        replyBuffer_ += text;
+    }
     if (TooLong(replyBuffer_.size())) {
         return Outcome::Done;
     }
@@ -295,14 +324,17 @@ Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QStr
         return Outcome::Done;
     }
     LogStatus(pieceStatus);
-    if (!replyBuffer_.endsWith(kMultiLineEnd)) {
-        return Outcome::Incomplete;
-    }
     if (step_ == Step::kPreview) {
+        if (!previewTail_.endsWith(kMultiLineEnd)) {
+            return Outcome::Incomplete;
+        }
         host_.ShowPreview(caption_ + QStringLiteral(", erste (max.) ") + Num(kPreviewLines) +
                               QStringLiteral(" Zeilen der Nachricht ") + Num(msgIndex_),
-                          PreviewText(replyBuffer_));
+                          PreviewText(replyBuffer_, kPreviewLines, previewCut_, list_.TimeZone()));
         return Outcome::Done;
+    }
+    if (!replyBuffer_.endsWith(kMultiLineEnd)) {
+        return Outcome::Incomplete;
     }
     list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);
     step_ = Step::kScanListing;
@@ -413,6 +445,8 @@ void Pop3Engine::RequestPreview(qint64 number) {
         return;
     }
     replyBuffer_.clear();
+    previewCut_ = false;
+    previewTail_.clear();
     msgIndex_ = static_cast<qint32>(number);
     step_ = Step::kPreview;
     SendCommand(QStringLiteral("TOP ") + Num(number) + u' ' + Num(kPreviewLines) + kCRLF);

@@ -16,6 +16,18 @@
 // The connection then stays open and idle for RequestPreview ("TOP n 200")
 // and DeleteMarked (NOOP, one DELE per marked row, QUIT, then a new log-on).
 //
+// Marks across log-ons: when the server names UIDL in its capabilities, the
+// engine asks for every message's unique id after STAT and keeps it in the
+// row. At the next log-on (the user's, or the one after a deletion run) the
+// marks come back on the rows with the same ids once the list is read; when
+// marked messages now have other numbers, the user is asked whether the
+// marks stay. Without UIDL the log says so and marks end with the session.
+//
+// Keep-alive: while the connection is idle, IdleTick (once a second) sends
+// NOOP every kKeepAliveSeconds, well within the ten minutes that RFC 1939
+// gives servers as their least idle limit. A server that ends the session
+// anyway is named in the log with what it said last.
+//
 // Security: on port 995 (and the ports of the setting "POP3S_PORTS") the
 // connection is TLS from the first byte. On any other port the engine asks
 // for the server's capabilities (CAPA) after the greeting; when STLS is
@@ -53,6 +65,7 @@
 #include "SessionHost.h"
 #include "TlsDetails.h"
 
+#include <QHash>
 #include <QString>
 
 #include <deque>
@@ -74,16 +87,22 @@ inline constexpr qint32 kPass = 1002;
 inline constexpr qint32 kScanListing = 1003;
 inline constexpr qint32 kHead = 1004;
 inline constexpr qint32 kStat = 1005; // the number of messages, before the walk
+inline constexpr qint32 kUidl = 1006; // the messages' unique ids, before the walk
 inline constexpr qint32 kDeletionWalk = 2001;
 inline constexpr qint32 kDele = 2002;
 inline constexpr qint32 kQuit = 2003;
 inline constexpr qint32 kPreview = 3000;
+inline constexpr qint32 kKeepAlive = 4000; // NOOP while the connection is idle
 } // namespace Step
 
 class Pop3Engine {
 public:
     static constexpr int kTimeoutSeconds = 90;
-    static constexpr int kPreviewLines = 200;
+    static constexpr int kKeepAliveSeconds = 60;
+    // The preview fetches this many lines of the body, and keeps at most
+    // kMaxPreviewLength characters of them (the rest is read and dropped).
+    static constexpr int kPreviewLines = 1000;
+    static constexpr qsizetype kMaxPreviewLength = 1024 * 1024;
     static constexpr qsizetype kMaxReplyLength = 8 * 1024 * 1024;
     // A command line with its CR LF (RFC 2449).
     static constexpr qsizetype kMaxCommandLength = 255;
@@ -95,8 +114,13 @@ public:
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
     // How many of the walk's commands may be unanswered at once when the
-    // server allows pipelining; 1 keeps the walk sequential.
-    void SetPipelineWindow(int commands) { pipelineWindow_ = commands; }
+    // server allows pipelining, fixed; 1 keeps the walk sequential. Unless
+    // set, the window starts at ScanPipeline::kDefaultWindow and grows while
+    // the replies keep up (ScanPipeline.h).
+    void SetPipelineWindow(int commands) {
+        pipelineWindow_ = commands;
+        maxPipelineWindow_ = commands;
+    }
 
     // Whether the user's decisions about this server's security (plain text,
     // a certificate) go into the settings or hold for this run only, as in
@@ -113,6 +137,10 @@ public:
     // Pop3Socket::ContinueWithCertificate or Close.
     void HandleCertificateProblem(const ServerCertificate& certificate);
     void Tick();
+    // Once a second, whatever the state: keeps an idle connection alive.
+    void IdleTick();
+    // Seconds of idleness before a NOOP; 0 sends none.
+    void SetKeepAliveSeconds(int seconds) { keepAliveSeconds_ = seconds; }
 
     // `command` ends with CR LF. A command starting with "pass" (any case)
     // is logged as "PASS <hidden>".
@@ -156,6 +184,8 @@ public:
     [[nodiscard]] qint64 MessageCount() const { return messageCount_; }
     // The server named PIPELINING in the capabilities that count.
     [[nodiscard]] bool ServerPipelines() const { return serverPipelines_; }
+    // The server named UIDL there.
+    [[nodiscard]] bool ServerNamesMessages() const { return serverNamesMessages_; }
     // The walk is sending its commands ahead of their replies.
     [[nodiscard]] bool Pipelined() const { return pipeline_.Active(); }
 
@@ -164,6 +194,15 @@ private:
 
     Outcome RunStep(const QString& text);
     Outcome StatReply(const QString& reply);
+    Outcome UidlReply(const QString& text);
+    void StartWalk();
+    void CarryMarks();
+    void RestoreMarks();
+    // The list is read and no reply is awaited.
+    [[nodiscard]] bool AwaitsNothing() const;
+    Outcome KeepAliveReply(const QString& reply);
+    // Text the server sent while nothing was asked.
+    void TakeNotice(const QString& text);
     Outcome ScanListing(const QString& reply);
     void EndWalk();
     void AbortStatusLineTooLong();
@@ -220,7 +259,22 @@ private:
     TrustDecisions trust_;
     qint64 messageCount_ = -1;
     bool serverPipelines_ = false;
+    bool serverNamesMessages_ = false;
+    // Message number to unique id, from UIDL at this log-on.
+    QHash<qint64, QString> uids_;
+    // The marks of the last session by unique id, with their numbers then;
+    // restored when the list is read.
+    QHash<QString, qint64> carriedMarks_;
+    QString carriedFor_; // server, port and mailbox of the carried marks
+    // Marks were set at this log-on but had no ids to be known again by.
+    bool marksLostAtLogOn_ = false;
+    int keepAliveSeconds_ = kKeepAliveSeconds;
+    int idleSeconds_ = 0;
+    qint32 stepBeforeKeepAlive_ = Step::kNone;
+    // What the server sent last without being asked (before closing, often).
+    QString lastNotice_;
     int pipelineWindow_ = ScanPipeline::kDefaultWindow;
+    int maxPipelineWindow_ = ScanPipeline::kMaxWindow;
     ScanPipeline pipeline_;
     // The replies of the pipelined walk as they arrive.
     ReplyStream stream_;
@@ -231,6 +285,10 @@ private:
     // The certificate of this connection failed the check and the user
     // accepted it (now or earlier).
     bool certificateAcceptedByUser_ = false;
+    // The preview's reply went past kMaxPreviewLength; its last characters,
+    // where the end marker shows.
+    bool previewCut_ = false;
+    QString previewTail_;
 };
 
 } // namespace kontoblick

@@ -1,6 +1,7 @@
 // The engine's watch over the connection itself: the socket's own close and
 // failure events, and the guards that keep a preview or a deletion run from
 // sending into a connection that is gone or still busy with a reply.
+#include "MessageList.h"
 #include "Pop3Engine.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/TextConstants.h"
@@ -64,7 +65,9 @@ void Pop3Engine::HandleConnectionClosed() {
                                     "Antwort vollständig war."));
         return;
     }
-    ConnectionGoneWhileIdle(QStringLiteral("Der Server hat die Verbindung beendet"));
+    ConnectionGoneWhileIdle(
+        QStringLiteral("Der Server hat die Verbindung beendet") +
+        (lastNotice_.isEmpty() ? QString() : QStringLiteral(": „") + lastNotice_ + u'“'));
 }
 
 void Pop3Engine::HandleConnectionFailure(SocketFailure failure, const QString& detail) {
@@ -94,6 +97,9 @@ void Pop3Engine::ConnectionGoneWhileIdle(const QString& logText) {
     host_.SetLogOnEnabled(true);
     host_.SetDeleteEnabled(false);
     host_.ShowSecurity(ConnectionSecurity::Unknown, {}, {});
+    if (!list_.MarkedUids().isEmpty()) {
+        LogStatus(QStringLiteral("Die Markierungen kommen bei der nächsten Anmeldung wieder"));
+    }
     ShowStatus(QStringLiteral("Verbindung getrennt - bitte neu anmelden"));
 }
 

@@ -52,6 +52,7 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
     }
     const bool offersStls = positive && ListsCapability(replyBuffer_, u"STLS");
     serverPipelines_ = positive && ListsCapability(replyBuffer_, u"PIPELINING");
+    serverNamesMessages_ = positive && ListsCapability(replyBuffer_, u"UIDL");
     replyBuffer_.clear();
     if (step_ == Step::kCapabilitiesAfterTls) {
         LogStatus(QStringLiteral("Fähigkeiten des Servers erneut abgefragt"));
@@ -68,6 +69,7 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
     }
     // What the server says before the upgrade no longer counts (RFC 2595).
     serverPipelines_ = false;
+    serverNamesMessages_ = false;
     LogStatus(QStringLiteral("Der Server bietet STLS an"));
     step_ = Step::kStls;
     SendCommand(QStringLiteral("STLS") + kCRLF);

@@ -29,15 +29,60 @@ Pop3Engine::Outcome Pop3Engine::StatReply(const QString& reply) {
     } else {
         LogStatus(QStringLiteral("Die Anzahl der Nachrichten ist nicht bekannt"));
     }
+    uids_.clear();
+    if (serverNamesMessages_) {
+        replyBuffer_.clear();
+        step_ = Step::kUidl;
+        SendCommand(QStringLiteral("UIDL") + kCRLF);
+        return Outcome::Done;
+    }
+    StartWalk();
+    return Outcome::Done;
+}
+
+Pop3Engine::Outcome Pop3Engine::UidlReply(const QString& text) {
+    replyBuffer_ += text;
+    if (TooLong(replyBuffer_.size())) {
+        return Outcome::Done;
+    }
+    if (!replyBuffer_.contains(u'\n')) {
+        return Outcome::Incomplete;
+    }
+    if (!marelkon::TrimBlanks(replyBuffer_.left(replyBuffer_.indexOf(u'\n'))).startsWith(u"+OK")) {
+        // Named in the capabilities, refused all the same: the walk goes on
+        // without ids.
+        LogStatus(QStringLiteral("Der Server nennt keine eindeutigen Kennungen der Nachrichten"));
+        StartWalk();
+        return Outcome::Done;
+    }
+    if (!replyBuffer_.endsWith(QStringLiteral("\r\n.\r\n"))) {
+        return Outcome::Incomplete;
+    }
+    // "n uid" per line (RFC 1939); the id is 1 to 70 printable characters.
+    const QStringList lines = replyBuffer_.split(kCRLF);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u' ', Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const qint64 number = fields.size() == 2 ? fields[0].toLongLong(&isNumber) : 0;
+        if (isNumber && number > 0 && fields[1].size() <= 70) {
+            uids_.insert(number, fields[1]);
+        }
+    }
+    LogStatus(QStringLiteral("Eindeutige Kennungen von ") + QString::number(uids_.size()) +
+              QStringLiteral(" Nachrichten eingelesen"));
+    StartWalk();
+    return Outcome::Done;
+}
+
+void Pop3Engine::StartWalk() {
     replyBuffer_.clear();
     step_ = Step::kScanListing;
     msgIndex_ = 1;
     if (serverPipelines_ && messageCount_ >= 0 && pipelineWindow_ > 1) {
         stream_.Clear();
-        pipeline_.Start(messageCount_, pipelineWindow_);
+        pipeline_.Start(messageCount_, pipelineWindow_, maxPipelineWindow_);
     }
     SendCommand(QStringLiteral("LIST 1") + kCRLF);
-    return Outcome::Done;
 }
 
 void Pop3Engine::ShowReadProgress() {
@@ -99,6 +144,7 @@ void Pop3Engine::TakePipelinedReplies(const QString& text) {
         }
         // Each reply is logged whole, right after its command.
         AppendLog(QStringLiteral("<-- RECEIVED: ") + *reply, LogColour::Blue);
+        pipeline_.ReplyTaken(reply->size());
         RunStep(*reply);
     }
     if (!pipeline_.Active() && dropping_.empty()) {

@@ -1,16 +1,17 @@
-// The text of the preview window from a complete "TOP n 200" reply (wire
-// text, lines ending in CR LF): the "+OK" line, the head with every header
-// unfolded and decoded like the list's (HeaderDecoding.h), the first lines
-// of the body read as UTF-8 when valid else Windows-1252, and the final "."
-// line. The dot-stuffing of lines starting with ".." is removed (RFC 1939).
-// Control characters other than tabs become U+FFFD. No MIME decoding of the
-// body is done.
+// The text of the preview window from a complete "TOP n lines" reply (wire
+// text, lines ending in CR LF): the message without the "+OK" line and the
+// final "." line, dot-stuffing removed (RFC 1939), read as MessagePreview.h
+// describes: decoded headers, the first readable text, the attachments.
 #pragma once
 
 #include <QString>
+#include <QTimeZone>
 
 namespace kontoblick {
 
-[[nodiscard]] QString PreviewText(const QString& reply);
+// `requestedLines`: the line count of the TOP command; a body with fewer
+// lines is the whole message. `cut`: the reply was not kept whole.
+[[nodiscard]] QString PreviewText(const QString& reply, int requestedLines, bool cut,
+                                  const QTimeZone& zone);
 
 } // namespace kontoblick

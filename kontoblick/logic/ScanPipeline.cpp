@@ -6,13 +6,31 @@
 
 namespace kontoblick {
 
-void ScanPipeline::Start(qint64 count, int window) {
+void ScanPipeline::Start(qint64 count, int window, int maxWindow) {
     ahead_.clear();
     count_ = std::max<qint64>(count, 0);
     number_ = 1;
     nextIsTop_ = false;
     window_ = std::max(window, 2);
+    maxWindow_ = std::max(maxWindow, window_);
+    replies_ = 0;
+    replyLength_ = 0;
     active_ = true;
+}
+
+void ScanPipeline::ReplyTaken(qsizetype length) {
+    ++replies_;
+    replyLength_ += length;
+    if (window_ >= maxWindow_) {
+        return;
+    }
+    // A LIST and a TOP alternate: the average of the two is what one command
+    // in flight costs.
+    const qint64 average = std::max<qint64>(replyLength_ / replies_, 1);
+    const qint64 affordable = kMaxBytesInFlight / average;
+    if (window_ < affordable) {
+        ++window_;
+    }
 }
 
 void ScanPipeline::Stop() {

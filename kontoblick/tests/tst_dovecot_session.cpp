@@ -17,6 +17,7 @@
 
 #include <QTcpServer>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
@@ -122,6 +123,7 @@ private slots:
                                      "\x80 \x93Zitat\x94\r\n"));
         START_SERVER(server);
         Client client;
+        client.list.SetTimeZone(QTimeZone::utc());
         client.LogOn(server);
         QTRY_VERIFY_WITH_TIMEOUT(client.engine.ListComplete(), kWaitMs);
         QCOMPARE(client.Messages(), QString());
@@ -134,19 +136,23 @@ private slots:
             }
             return texts;
         };
+        // Addresses first, then the names; dates in the list's time zone.
         QCOMPARE(row(1).mid(0, 5),
-                 (QStringList{"1", "erika@beispiel.example", "max@beispiel.example,",
-                              QStringLiteral("Grüße aus Köln"), "Mon, 1 Jan 2024 10:00:00 +0100"}));
-        QCOMPARE(row(2).mid(0, 5),
-                 (QStringList{"2", "Nur Ein Name", "ziel@beispiel.example", "", "zweites Datum"}));
+                 (QStringList{"1", "erika@beispiel.example (Erika Mustermann)",
+                              "max@beispiel.example, moritz@beispiel.example",
+                              QStringLiteral("Grüße aus Köln"), "01.01.2024 09:00"}));
+        QCOMPARE(row(2).mid(0, 5), (QStringList{"2", "Nur Ein Name", "ziel@beispiel.example",
+                                                "OhneLeerzeichen", "zweites Datum"}));
         QCOMPARE(row(3).mid(0, 5),
                  (QStringList{"3", "lang@beispiel.example", "GROSS@beispiel.example",
                               "Erste Zeile der Faltung", ""}));
         QCOMPARE(row(4).mid(0, 5),
-                 (QStringList{"4", QStringLiteral("Jürgen Müller"), "baerbel@beispiel.example",
-                              QStringLiteral("Grüße aus Köln"), "Tue, 2 Jan 2024 09:30:00 +0000"}));
-        QCOMPARE(row(5).mid(0, 5), (QStringList{"5", "z@beispiel.example", QString(),
-                                                QStringLiteral("Grüße, € 5"), "kein Datum"}));
+                 (QStringList{"4", QStringLiteral("Jürgen Müller"),
+                              QStringLiteral("baerbel@beispiel.example (Bärbel)"),
+                              QStringLiteral("Grüße aus Köln"), "02.01.2024 09:30"}));
+        QCOMPARE(row(5).mid(0, 5),
+                 (QStringList{"5", QStringLiteral("z@beispiel.example (Zürich)"), QString(),
+                              QStringLiteral("Grüße, € 5"), "kein Datum"}));
         QCOMPARE(client.list.Text(6, ListColumn::kSubject),
                  QStringLiteral("Привет =?x-unbekannt?q?a?= € “Zitat”"));
         // The size is the scan listing's octet count of the whole message.
@@ -215,9 +221,8 @@ private slots:
         Client client;
         client.LogOn(server, QStringLiteral("falsch"));
         QTRY_VERIFY_WITH_TIMEOUT(!client.dialogs.messages.isEmpty(), kWaitMs);
-        QCOMPARE(client.Messages(),
-                 QStringLiteral("Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
-                                "gerade von einem anderen Client benutzt."));
+        // Dovecot says "[AUTH]": the password, not a client holding the mailbox.
+        QCOMPARE(client.Messages(), QStringLiteral("Postfach und/oder Passwort nicht korrekt."));
         QCOMPARE(client.host.status, QStringLiteral(" Abbruch wegen Fehler"));
         QVERIFY(client.host.logOnEnabled);
         QVERIFY(!client.socket.IsOpen());
@@ -264,10 +269,10 @@ private slots:
         QCOMPARE(kept, expected);
     }
 
-    void previewShowsTheHeadAndTwoHundredLines() {
+    void previewShowsTheHeadAndFirstLines() {
         DovecotServer server;
         server.AddMessage(Message(1));
-        server.AddMessage(Message(2, {}, 250));
+        server.AddMessage(Message(2, {}, 1250));
         START_SERVER(server);
         Client client;
         client.LogOn(server);
@@ -276,12 +281,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client.host.previews.size(), 1, kWaitMs);
         const auto& preview = client.host.previews[0];
         QCOMPARE(preview.caption,
-                 QStringLiteral("Kontoblick - 127.0.0.1 für KONTOBLICK, erste (max.) 200 Zeilen "
+                 QStringLiteral("Kontoblick - 127.0.0.1 für KONTOBLICK, erste (max.) 1000 Zeilen "
                                 "der Nachricht 2"));
-        QVERIFY(preview.text.startsWith(QStringLiteral("+OK")));
-        QVERIFY(preview.text.contains(QStringLiteral("Subject: Nachricht 2\r\n")));
-        QVERIFY(preview.text.contains(QStringLiteral("\r\nZeile 200\r\n.\r\n")));
-        QVERIFY(!preview.text.contains(QStringLiteral("Zeile 201")));
+        QVERIFY(preview.text.startsWith(QStringLiteral(
+            "Von: absender@beispiel.example (Absender)\r\nBetreff: Nachricht 2\r\n")));
+        QVERIFY(preview.text.contains(QStringLiteral("\r\nZeile 1000\r\n")));
+        QVERIFY(!preview.text.contains(QStringLiteral("Zeile 1001")));
+        QVERIFY(!preview.text.contains(QStringLiteral("+OK")));
         QCOMPARE(client.engine.CurrentStep(), Step::kPreview);
         QCOMPARE(client.Messages(), QString());
     }
@@ -303,11 +309,11 @@ private slots:
         const QString text = client.host.previews[0].text;
         QVERIFY(text.contains(QString::fromLatin1(line.left(ReplyLineLimit::kMaxDataLine)) +
                               ReplyLineLimit::CutNote(line.size()) +
-                              QStringLiteral("\r\nZweite Zeile\r\n.\r\n")));
+                              QStringLiteral("\r\nZweite Zeile")));
         QVERIFY(!text.contains(QStringLiteral("</html>")));
         client.engine.RequestPreview(2);
         QTRY_COMPARE_WITH_TIMEOUT(client.host.previews.size(), 2, kWaitMs);
-        QVERIFY(client.host.previews[1].text.contains(QStringLiteral("Subject: Nachricht 2")));
+        QVERIFY(client.host.previews[1].text.contains(QStringLiteral("Betreff: Nachricht 2")));
         QVERIFY(client.socket.IsOpen());
     }
 

@@ -105,11 +105,12 @@ private slots:
         QCOMPARE(shown.password, QStringLiteral(" pw "));
     }
 
+    // The examples are placeholders of the dialog, never text to delete.
     void firstStartShowsTheExamples() {
         marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
         const LogOnFields shown = LoadLoginFields();
-        QCOMPARE(shown.server, QStringLiteral("pop.beispiel.example"));
-        QCOMPARE(shown.mailbox, QStringLiteral("ihr.name@beispiel.example"));
+        QCOMPARE(shown.server, QString());
+        QCOMPARE(shown.mailbox, QString());
         QCOMPARE(shown.password, QString());
         QVERIFY(PortHelpText().startsWith(QStringLiteral("Zusatzinfo:\r\n\r\nNormalerweise")));
         QVERIFY(PortHelpText().endsWith(QStringLiteral(

@@ -1,6 +1,8 @@
 // The message list without widgets: rows and hidden keys, the header rules,
 // sorting by the hidden keys, the selection commands, marks and the row a
 // preview is for.
+#include "AddressDisplay.h"
+#include "AddressList.h"
 #include "HeaderFields.h"
 #include "MessageList.h"
 #include "marelkon/Windows1252.h"
@@ -131,15 +133,16 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("subject in capitals")
             << QStringList{"SUBJECT: Gruß aus Köln"} << 4 << "Gruß aus Köln";
-        QTest::newRow("subject without blank after colon")
-            << QStringList{"Subject:Hallo"} << 4 << "";
+        QTest::newRow("no blank after the colon")
+            << QStringList{"Subject:Hallo", "to:d@example.org"} << 3 << "d@example.org";
         QTest::newRow("blanks trimmed") << QStringList{"Subject:    Hallo   "} << 4 << "Hallo";
         QTest::newRow("display name and address")
-            << QStringList{"From: \"Erika Muster\" <erika@x.example>"} << 2 << "erika@x.example";
+            << QStringList{"From: \"Erika Muster\" <erika@x.example>"} << 2
+            << "erika@x.example (Erika Muster)";
         QTest::newRow("display name only")
             << QStringList{"From: Erika Muster"} << 2 << "Erika Muster";
         QTest::newRow("two recipients")
-            << QStringList{"To: a@x.example, b@x.example"} << 3 << "a@x.example,";
+            << QStringList{"To: a@x.example, b@x.example"} << 3 << "a@x.example, b@x.example";
         QTest::newRow("two date lines")
             << QStringList{"Date: Mon, 1 Jan 2024", "Date: Tue, 2 Jan 2024"} << 5
             << "Tue, 2 Jan 2024";
@@ -232,13 +235,13 @@ private slots:
             << QStringList{"Subject: =?utf-8?q?a=00b?="} << 4 << QStringLiteral("a\uFFFDb");
         QTest::newRow("encoded display name, bare address")
             << QStringList{"From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?= <jm@x.example>"} << 2
-            << QStringLiteral("jm@x.example");
+            << QStringLiteral("jm@x.example (Jürgen Müller)");
         QTest::newRow("encoded display name alone")
             << QStringList{"From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?="} << 2
             << QStringLiteral("Jürgen Müller");
         QTest::newRow("recipient folded before the address")
             << QStringList{"To: \"Erika Muster\"", "\t<erika@x.example>"} << 3
-            << QStringLiteral("erika@x.example");
+            << QStringLiteral("erika@x.example (Erika Muster)");
         QTest::newRow("continuation after the head is no header")
             << QStringList{"+OK", "Subject: Kopf", "", " Text"} << 4 << QStringLiteral("Kopf");
     }
@@ -252,24 +255,106 @@ private slots:
         QCOMPARE(list.Text(1, column), expected);
     }
 
-    void extractAddress_data() {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("address");
+    void addressColumns_data() {
+        QTest::addColumn<QString>("value"); // wire text
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("warning");
+        const QString warn = QStringLiteral("\u26A0 ");
         QTest::newRow("bare") << "a@x.example"
-                              << "a@x.example";
+                              << "a@x.example" << false;
         QTest::newRow("angle brackets") << "<a@x.example>"
-                                        << "a@x.example";
-        QTest::newRow("name first") << "Anna Beispiel <a@x.example>"
-                                    << "a@x.example";
-        QTest::newRow("no at sign") << "Anna Beispiel"
-                                    << "Anna Beispiel";
-        QTest::newRow("first of several") << "b@x.example, c@x.example"
-                                          << "b@x.example,";
+                                        << "a@x.example" << false;
+        QTest::newRow("old comment form") << "a@x.example (Anna Beispiel)"
+                                          << "a@x.example (Anna Beispiel)" << false;
+        QTest::newRow("name is the own address") << "\"A@x.example\" <a@X.example>"
+                                                 << "a@X.example" << false;
+        QTest::newRow("forged, quoted")
+            << "\"service@paypal.com\" <phish@evil.example>"
+            << warn + "phish@evil.example (Name „service@paypal.com“ ist eine andere Adresse)"
+            << true;
+        QTest::newRow("forged, encoded word")
+            << "=?utf-8?q?support=40bank=2Ede?= <x@evil.example>"
+            << warn + "x@evil.example (Name „support@bank.de“ ist eine andere Adresse)" << true;
+        QTest::newRow("forged, encoded word without address")
+            << "=?utf-8?q?support=40bank=2Ede?="
+            << warn + "„support@bank.de“ (nur ein Name, keine Adresse)" << true;
+        QTest::newRow("forged, unquoted")
+            << "support@bank.de <x@evil.example>"
+            << warn + "x@evil.example (Name „support@bank.de“ ist eine andere Adresse)" << true;
+        QTest::newRow("forged, in a comment")
+            << "x@evil.example (service@paypal.com)"
+            << warn + "x@evil.example (Name „service@paypal.com“ ist eine andere Adresse)" << true;
+        QTest::newRow("forged, full-width at sign")
+            << Wire("\"service\xEF\xBC\xA0paypal.com\" <x@evil.example>")
+            << warn + QStringLiteral("x@evil.example (Name „service＠paypal.com“ ist eine andere "
+                                     "Adresse)")
+            << true;
+        QTest::newRow("quoted comma, two mailboxes")
+            << "\"Muster, Erika\" <e@x.example>, f@x.example"
+            << "e@x.example (Muster, Erika), f@x.example" << false;
+        QTest::newRow("group") << "Team: a@x.example, \"B. Bert\" <b@x.example>;"
+                               << "a@x.example, b@x.example (B. Bert)" << false;
+        QTest::newRow("empty group") << "undisclosed-recipients:;"
+                                     << "undisclosed-recipients: (keine Adressen)" << false;
+        QTest::newRow("name and address without brackets")
+            << "Erika Muster erika@x.example"
+            << "erika@x.example (Erika Muster)" << false;
+        QTest::newRow("source route") << "<@relay.example:a@x.example>"
+                                      << "a@x.example" << false;
+        QTest::newRow("empty angle brackets") << "\"Mailer\" <>"
+                                              << "Mailer" << false;
     }
-    void extractAddress() {
+    void addressColumns() {
         QFETCH(QString, value);
-        QFETCH(QString, address);
-        QCOMPARE(ExtractAddress(value), address);
+        QFETCH(QString, shown);
+        QFETCH(bool, warning);
+        const AddressCell cell = DescribeAddresses(ParseAddressList(value));
+        QCOMPARE(cell.text, shown);
+        QCOMPARE(cell.warning, warning);
+        // The whole truth is in the details, which tool tip and screen
+        // reader get.
+        QCOMPARE(cell.details.contains(QStringLiteral("Achtung")), warning);
+    }
+
+    void cellsCarryTheirWholeText() {
+        MessageList list;
+        list.SetTimeZone(QTimeZone::utc());
+        list.AddMessageRow(1, 10);
+        const QString subject(300, u'x');
+        list.ApplyHeaderLines({"From: \"service@paypal.com\" <phish@evil.example>",
+                               "Date: Fri, 6 Apr 2001 09:23:06 -0800 (GMT-0800)",
+                               QStringLiteral("Subject: ") + subject},
+                              1);
+        QCOMPARE(list.Text(1, ListColumn::kDate), QStringLiteral("06.04.2001 17:23"));
+        const QModelIndex date = list.index(0, ListColumn::kDate - 1);
+        QVERIFY(list.data(date, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("Fri, 6 Apr 2001 09:23:06 -0800 (GMT-0800)")));
+        QCOMPARE(list.data(list.index(0, ListColumn::kSubject - 1), Qt::ToolTipRole).toString(),
+                 subject);
+        const QModelIndex from = list.index(0, ListColumn::kFrom - 1);
+        QVERIFY(list.data(from, Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("Achtung: phish@evil.example")));
+        QVERIFY(list.data(from, Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(QStringLiteral("Adresse: phish@evil.example")));
+        QCOMPARE(list.Text(1, ListColumn::kFromKey), QStringLiteral("phish@evil.example"));
+        // A date that is none stays as sent.
+        list.ApplyHeaderLines({"Date: gestern"}, 1);
+        QCOMPARE(list.Text(1, ListColumn::kDate), QStringLiteral("gestern"));
+    }
+
+    void textColumnsSortInGermanOrder() {
+        MessageList list;
+        const QStringList subjects{"Zählerstand", "Rezept", "Ärger", "Réunion", "apfel", "Öl"};
+        for (int n = 1; n <= subjects.size(); ++n) {
+            list.AddMessageRow(n, 10);
+            list.ApplyHeaderLines({QStringLiteral("Subject: ") + subjects[n - 1]}, n);
+        }
+        list.ColumnClick(ListColumn::kSubject);
+        QCOMPARE(Column(list, ListColumn::kSubject),
+                 (QStringList{"apfel", "Ärger", "Öl", "Réunion", "Rezept", "Zählerstand"}));
     }
 
     void sortsByHiddenKeys() {

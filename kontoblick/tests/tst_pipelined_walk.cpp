@@ -4,6 +4,7 @@
 // in the middle of a window, a server closing in the middle of one, and the
 // strictly sequential walk wherever pipelining is not allowed.
 #include "Pop3Engine.h"
+#include "ScanPipeline.h"
 #include "kontoblick/testing/EngineParts.h"
 
 #include <QTest>
@@ -41,6 +42,7 @@ struct ScriptedServer {
         bool statRefused = false;
         int failingListing = 0; // LIST n and all past it fail although STAT counts more
         int pieceLength = 0;
+        int headPadding = 0; // characters of an extra header in every head
     };
 
     explicit ScriptedServer(testing::EngineParts& parts, Script script)
@@ -74,8 +76,12 @@ struct ScriptedServer {
         }
         if (words[0] == u"TOP") {
             return exists ? QStringLiteral("+OK\r\nFrom: a%1@x.example\r\nSubject: Nachricht "
-                                           "%1\r\n\r\n.\r\n")
+                                           "%1\r\n%2\r\n.\r\n")
                                 .arg(n)
+                                .arg(s.headPadding > 0
+                                         ? QStringLiteral("X-Fill: ") +
+                                               QString(s.headPadding, u'x') + QStringLiteral("\r\n")
+                                         : QString())
                           : QStringLiteral("-ERR no such message\r\n");
         }
         return QStringLiteral("+OK\r\n");
@@ -141,7 +147,9 @@ struct Session : testing::EngineParts {
         : server(*this, std::move(script)) {
         engine.SetLogOn(QStringLiteral("pop.x.example"), port, QStringLiteral("user@x.example"),
                         QStringLiteral("geheim"));
-        engine.SetPipelineWindow(window);
+        if (window > 0) {
+            engine.SetPipelineWindow(window);
+        }
     }
     // Logged on over TLS by hand: greeting, capabilities, USER, PASS, STAT.
     void LogOn(const QString& capabilities, const QString& stat) {
@@ -222,7 +230,38 @@ private slots:
         // A preview afterwards goes out alone.
         const qsizetype before = pipelined.socket.sent.size();
         pipelined.engine.RequestPreview(1);
-        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 1 1000\r\n"});
+    }
+
+    // Without a fixed window it grows while the replies keep up, bounded by
+    // the replies' size in flight and never past the count.
+    void windowGrowsWithinItsBounds_data() {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("headPadding");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        QTest::newRow("small heads") << 2000 << 0 << 1000 << ScanPipeline::kMaxWindow;
+        // LIST and TOP of 64 KB heads average 32 KB: 4 MiB hold 128 of them.
+        QTest::newRow("large heads") << 400 << 64 * 1024 << 64 << 130;
+    }
+    void windowGrowsWithinItsBounds() {
+        QFETCH(int, messages);
+        QFETCH(int, headPadding);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        ScriptedServer::Script script;
+        script.messages = messages;
+        script.headPadding = headPadding;
+        Session pipelined(script, 995, 0);
+        pipelined.server.Run();
+        QVERIFY(pipelined.dialogs.messages.isEmpty());
+        QCOMPARE(pipelined.list.RowCount(), messages);
+        QVERIFY2(pipelined.server.maxWaiting >= least,
+                 qPrintable(QString::number(pipelined.server.maxWaiting)));
+        QVERIFY2(pipelined.server.maxWaiting <= most,
+                 qPrintable(QString::number(pipelined.server.maxWaiting)));
+        QCOMPARE(pipelined.server.commands.last(), QStringLiteral("LIST %1").arg(messages + 1));
+        QCOMPARE(pipelined.server.commands.count(QStringLiteral("LIST %1").arg(messages + 1)), 1);
     }
 
     void negativeListingInTheMiddleOfAWindow() {
@@ -248,7 +287,7 @@ private slots:
         QVERIFY(!pipelined.host.tickRunning);
         const qsizetype before = pipelined.socket.sent.size();
         pipelined.engine.RequestPreview(2);
-        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 2 200\r\n"});
+        QCOMPARE(pipelined.socket.sent.mid(before), QStringList{"TOP 2 1000\r\n"});
     }
 
     void previewWaitsForTheDroppedReplies() {
@@ -266,7 +305,7 @@ private slots:
         s.engine.HandleReply(QStringLiteral("+OK 3 300\r\n+OK\r\nSubject: c\r\n\r\n.\r\n"
                                             "-ERR no such message\r\n"));
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.sent.mid(before), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(s.socket.sent.mid(before), QStringList{"TOP 1 1000\r\n"});
         QCOMPARE(s.list.RowCount(), 1);
     }
 
@@ -394,7 +433,7 @@ private slots:
         QVERIFY(!s.engine.AwaitingReply());
         // The connection is idle: a preview goes out.
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.sent.mid(sent), QStringList{"TOP 1 200\r\n"});
+        QCOMPARE(s.socket.sent.mid(sent), QStringList{"TOP 1 1000\r\n"});
     }
 
     void overlongHeaderLineLoggedCutInBothWalks() {

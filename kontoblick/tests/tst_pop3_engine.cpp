@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!s.host.tickRunning);
         QVERIFY(s.socket.open);
         QCOMPARE(s.engine.CurrentStep(), Step::kScanListing);
-        QCOMPARE(s.list.Text(1, ListColumn::kFrom), QStringLiteral("a1@x.example"));
+        QCOMPARE(s.list.Text(1, ListColumn::kFrom), QStringLiteral("a1@x.example (Absender 1)"));
         QCOMPARE(s.list.Text(1, ListColumn::kSubject), QStringLiteral("Nachricht 1"));
         QCOMPARE(s.list.Text(1, ListColumn::kSize), QStringLiteral("100"));
         QVERIFY(s.dialogs.messages.isEmpty());
@@ -219,16 +219,39 @@ private slots:
 
     void negativeRepliesAbort_data() {
         QTest::addColumn<int>("acceptedBefore");
+        QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("greeting") << 0 << "Host antwortet nicht";
-        QTest::newRow("USER") << 2 << "Postfach nicht bekannt.";
-        QTest::newRow("PASS") << 3
+        const QString no = QStringLiteral("-ERR nein\r\n");
+        QTest::newRow("greeting") << 0 << no << "Host antwortet nicht";
+        QTest::newRow("USER") << 2 << no << "Postfach nicht bekannt.";
+        QTest::newRow("PASS") << 3 << no
                               << "Postfach und/oder Passwort nicht korrekt - oder Mailbox wird "
                                  "gerade von einem anderen Client benutzt.";
-        QTest::newRow("head") << 6 << "TOP nicht OK";
+        QTest::newRow("head") << 6 << no << "TOP nicht OK";
+        // Response codes (RFC 2449, RFC 3206) say more than "-ERR".
+        QTest::newRow("PASS, in use")
+            << 3 << "-ERR [IN-USE] Mailbox locked\r\n"
+            << "Das Postfach wird gerade von einem anderen Programm benutzt. Bitte versuchen Sie "
+               "es später noch einmal.";
+        QTest::newRow("PASS, login delay")
+            << 3 << "-ERR [LOGIN-DELAY] wait\r\n"
+            << "Der Server erlaubt die nächste Anmeldung erst nach einer Wartezeit. Bitte "
+               "versuchen Sie es später noch einmal.";
+        QTest::newRow("USER, temporary")
+            << 2 << "-ERR [SYS/TEMP] busy\r\n"
+            << "Der Server hat gerade ein vorübergehendes Problem. Bitte versuchen Sie es später "
+               "noch einmal.";
+        QTest::newRow("PASS, authentication") << 3 << "-ERR [auth] Authentication failed.\r\n"
+                                              << "Postfach und/oder Passwort nicht korrekt.";
+        QTest::newRow("USER, authentication") << 2 << "-ERR [AUTH] no\r\n"
+                                              << "Postfach nicht bekannt.";
+        QTest::newRow("unknown code") << 3 << "-ERR [XYZ] no\r\n"
+                                      << "Postfach und/oder Passwort nicht korrekt - oder "
+                                         "Mailbox wird gerade von einem anderen Client benutzt.";
     }
     void negativeRepliesAbort() {
         QFETCH(int, acceptedBefore);
+        QFETCH(QString, reply);
         QFETCH(QString, message);
         Session s;
         s.Start();
@@ -238,7 +261,7 @@ private slots:
         for (int i = 0; i < acceptedBefore; ++i) {
             s.Feed(replies[i]);
         }
-        s.Feed(QStringLiteral("-ERR nein\r\n"));
+        s.Feed(reply);
         QCOMPARE(s.LastMessages(), QStringList{message});
         QCOMPARE(s.dialogs.messages[0].style, 16);
         QVERIFY(!s.socket.open);
@@ -348,8 +371,8 @@ private slots:
         Session s;
         s.ReadMailbox(3);
         s.engine.RequestPreview(3);
-        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 3 200"));
-        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(3000): TOP 3 200\r\n")));
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 3 1000"));
+        QVERIFY(s.host.log.contains(QStringLiteral("--> SEND(3000): TOP 3 1000\r\n")));
         const QString first = QStringLiteral("+OK\r\nSubject: Hallo\r\n\r\nZeile 1\r\n");
         const QString rest = QStringLiteral("Zeile 2\r\n.\r\n");
         s.Feed(first);
@@ -358,9 +381,11 @@ private slots:
         s.Feed(rest);
         QCOMPARE(s.host.previews.size(), 1);
         QCOMPARE(s.host.previews[0].caption,
-                 QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE, erste (max.) 200 "
+                 QStringLiteral("Kontoblick - POP.X.EXAMPLE für USER@X.EXAMPLE, erste (max.) 1000 "
                                 "Zeilen der Nachricht 3"));
-        QCOMPARE(s.host.previews[0].text, first + rest);
+        // The message as a reader sees it, without the protocol's lines.
+        QCOMPARE(s.host.previews[0].text,
+                 QStringLiteral("Betreff: Hallo\r\n\r\nZeile 1\r\nZeile 2\r\n"));
         QCOMPARE(
             s.host.log.count(QStringLiteral("[ Kopf und etwas Text der Nachricht 3 eingelesen ]")),
             2);
@@ -368,7 +393,148 @@ private slots:
         QVERIFY(!s.host.tickRunning);
         // A second preview uses the same idle connection.
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 200"));
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 1000"));
+    }
+
+    // A message of many long lines: the preview keeps its start, reads the
+    // rest to the end of the reply, and says it shows only the start.
+    void previewIsBoundedInSize() {
+        Session s;
+        s.ReadMailbox(2);
+        s.engine.RequestPreview(2);
+        s.Feed(QStringLiteral("+OK\r\nSubject: Gross\r\n\r\n"));
+        const QString lines = (QString(1000, u'z') + QStringLiteral("\r\n")).repeated(100);
+        for (int piece = 0; piece < 20; ++piece) {
+            s.Feed(lines);
+        }
+        QVERIFY(s.engine.ReplyBuffer().size() <= Pop3Engine::kMaxPreviewLength);
+        QVERIFY(s.host.previews.isEmpty());
+        s.Feed(QStringLiteral("Ende\r\n.\r"));
+        s.Feed(QStringLiteral("\n"));
+        QCOMPARE(s.host.previews.size(), 1);
+        QVERIFY(s.host.previews[0].text.contains(QStringLiteral("nur der Anfang")));
+        QVERIFY(!s.host.previews[0].text.contains(QStringLiteral("Ende")));
+        QVERIFY(s.dialogs.messages.isEmpty());
+        s.engine.RequestPreview(1);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 1000"));
+    }
+
+    // Marks survive the end of a session: the server names its messages by
+    // unique ids, and at the next log-on the marks come back on the same
+    // messages, whatever their numbers are now; moved ones after asking.
+    void marksComeBackByUniqueId_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("kept") << int(marelkon::MessageAnswer::kYes);
+        QTest::newRow("dropped") << int(marelkon::MessageAnswer::kNo);
+    }
+    void marksComeBackByUniqueId() {
+        QFETCH(int, answer);
+        const QString capabilities = QStringLiteral("+OK\r\nTOP\r\nUIDL\r\nUSER\r\n.\r\n");
+        Session s;
+        const auto read = [&](const QStringList& uids) {
+            s.Feed(QStringLiteral("+OK ready\r\n"));
+            s.Feed(capabilities);
+            s.Feed(QStringLiteral("+OK\r\n"));
+            s.Feed(QStringLiteral("+OK logged in\r\n"));
+            s.Feed(QStringLiteral("+OK %1 100\r\n").arg(uids.size()));
+            QCOMPARE(s.socket.Commands().last(), QStringLiteral("UIDL"));
+            QString listing = QStringLiteral("+OK\r\n");
+            for (int n = 1; n <= uids.size(); ++n) {
+                listing += QStringLiteral("%1 %2\r\n").arg(n).arg(uids[n - 1]);
+            }
+            s.Feed(listing + QStringLiteral(".\r\n"));
+            for (int n = 1; n <= uids.size(); ++n) {
+                s.Feed(QStringLiteral("+OK %1 10\r\n").arg(n));
+                s.Feed(Head(n));
+            }
+            s.Feed(QStringLiteral("-ERR no such message\r\n"));
+            QVERIFY(s.engine.ListComplete());
+        };
+        s.Start();
+        read({"aaa", "bbb", "ccc", "eee"});
+        QVERIFY(s.engine.ServerNamesMessages());
+        QCOMPARE(s.list.Uid(2), QStringLiteral("bbb"));
+        s.list.SetMarked(2, true);
+        s.list.SetMarked(3, true);
+        s.list.SetMarked(4, true);
+
+        // The server ends the idle session and says why first.
+        s.Feed(QStringLiteral("-ERR Disconnected for inactivity.\r\n"));
+        s.engine.HandleConnectionClosed();
+        QVERIFY(s.dialogs.messages.isEmpty());
+        QVERIFY(s.host.log.contains(QStringLiteral(
+            "[ Der Server hat die Verbindung beendet: „-ERR Disconnected for inactivity.“ ]")));
+        QVERIFY(s.host.log.contains(
+            QStringLiteral("[ Die Markierungen kommen bei der nächsten Anmeldung wieder ]")));
+
+        // Meanwhile another program deleted "aaa" and "ccc": "bbb" is 1 now.
+        s.dialogs.QueueAnswer(answer);
+        s.Start();
+        read({"bbb", "ddd", "fff", "eee"});
+        QCOMPARE(s.LastMessages().size(), 1);
+        QVERIFY2(s.dialogs.messages[0].text.contains(
+                     QStringLiteral("hat 1 markierte Nachricht eine andere Nummer")),
+                 qPrintable(s.dialogs.messages[0].text));
+        const bool kept = answer == int(marelkon::MessageAnswer::kYes);
+        QCOMPARE(s.list.IsMarked(1), kept);
+        QVERIFY(!s.list.IsMarked(2) && !s.list.IsMarked(3));
+        QVERIFY(s.list.IsMarked(4)); // "eee" kept its number
+        QVERIFY(s.host.log.contains(
+            QStringLiteral("[ 1 markierte Nachricht ist nicht mehr auf dem Server ]")));
+
+        // A deletion run deletes the marked messages; nothing comes back.
+        s.engine.DeleteMarked();
+        s.Feed(QStringLiteral("+OK\r\n"));
+        if (kept) {
+            QCOMPARE(s.socket.Commands().last(), QStringLiteral("DELE 1"));
+            s.Feed(QStringLiteral("+OK\r\n"));
+        }
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("DELE 4"));
+        s.Feed(QStringLiteral("+OK\r\n"));
+        s.Feed(QStringLiteral("+OK bye\r\n"));
+        s.Encrypt();
+        read({"ddd"});
+        QVERIFY(!s.list.AnyMarked());
+        QCOMPARE(s.dialogs.messages.size(), 1);
+    }
+
+    // Without UIDL the marks end with the session, and the log says why.
+    void marksWithoutUniqueIdsAreNamedLost() {
+        Session s;
+        s.ReadMailbox(2);
+        QVERIFY(!s.engine.ServerNamesMessages());
+        s.list.SetMarked(1, true);
+        s.engine.HandleConnectionClosed();
+        s.ReadMailbox(2);
+        QVERIFY(!s.list.AnyMarked());
+        QVERIFY(s.host.log.contains(QStringLiteral(
+            "[ Die Markierungen lassen sich nicht wiederherstellen: Der Server nennt keine "
+            "eindeutigen Kennungen der Nachrichten (UIDL) ]")));
+    }
+
+    // An idle connection gets a NOOP every minute, and goes on as before.
+    void keepAliveWhileIdle() {
+        Session s;
+        s.ReadMailbox(2);
+        const qsizetype sent = s.socket.sent.size();
+        for (int second = 1; second < Pop3Engine::kKeepAliveSeconds; ++second) {
+            s.engine.IdleTick();
+        }
+        QCOMPARE(s.socket.sent.size(), sent);
+        s.engine.IdleTick();
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("NOOP"));
+        QVERIFY(s.host.log.endsWith(QStringLiteral("--> SEND(4000): NOOP\r\n")));
+        // No second NOOP while the first is unanswered.
+        for (int second = 0; second < 2 * Pop3Engine::kKeepAliveSeconds; ++second) {
+            s.engine.IdleTick();
+        }
+        QCOMPARE(s.socket.sent.size(), sent + 1);
+        s.Feed(QStringLiteral("+OK\r\n"));
+        QCOMPARE(s.engine.CurrentStep(), Step::kScanListing);
+        QVERIFY(!s.host.tickRunning);
+        s.engine.RequestPreview(2);
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 2 1000"));
+        QVERIFY(s.dialogs.messages.isEmpty());
     }
 
     void requestsWaitForThePendingReply() {
@@ -589,12 +755,12 @@ private slots:
         s.Feed(QStringLiteral("Zeile 2\r\n.\r\n"));
         QVERIFY(s.dialogs.messages.isEmpty());
         QCOMPARE(s.host.previews.size(), 1);
-        QCOMPARE(s.host.previews[0].text, head + line.left(ReplyLineLimit::kMaxDataLine) +
-                                              ReplyLineLimit::CutNote(line.size() - 2) +
-                                              QStringLiteral("\r\nZeile 2\r\n.\r\n"));
+        QVERIFY(s.host.previews[0].text.contains(line.left(ReplyLineLimit::kMaxDataLine) +
+                                                 ReplyLineLimit::CutNote(line.size() - 2) +
+                                                 QStringLiteral("\r\nZeile 2\r\n")));
         QVERIFY(s.socket.open);
         s.engine.RequestPreview(1);
-        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 200"));
+        QCOMPARE(s.socket.Commands().last(), QStringLiteral("TOP 1 1000"));
 
         s.Feed(QStringLiteral("+OK\r\n"));
         for (int piece = 0; piece < 64; ++piece) {

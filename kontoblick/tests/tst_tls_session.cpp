@@ -162,10 +162,13 @@ private slots:
                                              .arg(server.TlsPort())));
         QVERIFY(client.host.log.contains(QStringLiteral("[ Verbindung verschlüsselt: TLSv1.")));
         QVERIFY(client.host.log.contains(QStringLiteral(" - Zertifikat für 127.0.0.1 geprüft ]")));
-        // CAPA over TLS too: Dovecot allows pipelining.
-        QCOMPARE(client.Sent().mid(0, 5),
-                 (QStringList{"CAPA", "USER kontoblick", "PASS <hidden>", "STAT", "LIST 1"}));
+        // CAPA over TLS too: Dovecot allows pipelining and names its
+        // messages (UIDL).
+        QCOMPARE(client.Sent().mid(0, 6), (QStringList{"CAPA", "USER kontoblick", "PASS <hidden>",
+                                                       "STAT", "UIDL", "LIST 1"}));
         QVERIFY(client.engine.ServerPipelines());
+        QVERIFY(client.engine.ServerNamesMessages());
+        QVERIFY(!client.list.Uid(2).isEmpty());
         QCOMPARE(client.host.security, ConnectionSecurity::Encrypted);
         QVERIFY(client.host.securityDetails.startsWith(
             QStringLiteral("TLS von Anfang an (POP3S), Port %1").arg(server.TlsPort())));
@@ -187,8 +190,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.Finished(), kWaitMs);
         QCOMPARE(client.dialogs.messages.size(), 0);
         QCOMPARE(client.list.RowCount(), 3);
-        QCOMPARE(client.Sent().mid(0, 7), (QStringList{"CAPA", "STLS", "CAPA", "USER kontoblick",
-                                                       "PASS <hidden>", "STAT", "LIST 1"}));
+        QCOMPARE(client.Sent().mid(0, 8), (QStringList{"CAPA", "STLS", "CAPA", "USER kontoblick",
+                                                       "PASS <hidden>", "STAT", "UIDL", "LIST 1"}));
         QVERIFY(!client.host.log.contains(server.Password()));
         QCOMPARE(client.host.securityText.left(16), QStringLiteral("Verschlüsselt (T"));
         QVERIFY(client.host.securityDetails.startsWith(

@@ -1,6 +1,7 @@
 // Kontoblick's windows on the offscreen platform, with the dialogs scripted:
 // the designed main window, the log-on dialog, the command line, resizing,
 // and a whole session against a real Dovecot server over STLS.
+#include "ContentColumnWidths.h"
 #include "KontoblickIdentity.h"
 #include "LogOnData.h"
 #include "LoginDialog.h"
@@ -149,6 +150,9 @@ private slots:
             list.ApplyHeaderLines({QStringLiteral("Date: Wed, 27 Nov 2024 23:59:59 +0100 (CET)")},
                                   n - 8);
         }
+        // A date nobody can read stays as sent, however long.
+        list.AddMessageRow(13'000, 5);
+        list.ApplyHeaderLines({QStringLiteral("Date: ") + QString(300, u'x')}, 5);
         // As at the end of a walk: the waiting rows show, then the columns fit.
         list.ShowWaitingRows();
         window.ListCompleted();
@@ -158,12 +162,17 @@ private slots:
         for (const int section : {0, 4, 5}) {
             QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
                      qPrintable(QString::number(section)));
-            for (int row = 0; row < list.RowCount(); ++row) {
+            for (int row = 0; row < list.RowCount() - 1; ++row) {
                 const QModelIndex index = list.index(row, section);
                 QVERIFY(header->sectionSize(section) >= view->sizeHintForIndex(index).width());
             }
         }
-        QVERIFY(header->sectionSize(4) > 96);
+        // The unreadable date is cut at a fifth of the list; the text
+        // columns keep most of their designed widths (96, 96, 200).
+        QVERIFY(header->sectionSize(4) <= 581 / kMaxContentColumnShare + 1);
+        for (const int section : {1, 2, 3}) {
+            QVERIFY2(header->sectionSize(section) >= 70, qPrintable(QString::number(section)));
+        }
         // Nothing hides behind the edge: at the designed size the list is as
         // wide as designed, and a larger window gives the text columns more.
         QVERIFY(std::abs(header->length() - 581) <= 2);
@@ -190,10 +199,30 @@ private slots:
         view->setFocus();
         view->selectionModel()->select(window.List().index(1, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // A screen reader hears of the mark: the keyboard's cell moves to the
+        // row's check box, whose state and name say "markiert". (The
+        // state-change event goes out only while an assistive technology
+        // listens, which the offscreen platform never does.)
+        view->selectionModel()->setCurrentIndex(window.List().index(1, 3),
+                                                QItemSelectionModel::NoUpdate);
         QTest::keyClick(view, Qt::Key_Space);
         QVERIFY(window.List().IsMarked(2) && !window.List().IsMarked(1));
+        QCOMPARE(view->currentIndex(), window.List().index(1, 0));
+        QAccessibleInterface* cell =
+            QAccessible::queryAccessibleInterface(view)->tableInterface()->cellAt(1, 0);
+        QVERIFY(cell->state().checkable && cell->state().checked);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Nachricht 2, markiert"));
         QTest::keyClick(view, Qt::Key_Space);
         QVERIFY(!window.List().AnyMarked());
+
+        // F3 asks for the preview, Ctrl+3 sorts by "An:": both wait for the
+        // list here, as a double-click and a header click do.
+        QTest::keyClick(view, Qt::Key_F3);
+        QTest::keyClick(view, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(fakes.dialogs.messages.size(), 2);
+        QCOMPARE(fakes.dialogs.messages[1].text,
+                 QStringLiteral("Bitte warten Sie, bis die Liste komplett eingelesen wurde ..."));
+        fakes.dialogs.messages.clear();
 
         // Delete does what the delete button does, and nothing while it is off.
         QTest::keyClick(view, Qt::Key_Delete);
@@ -217,6 +246,13 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(window.Preview())->role(),
                  QAccessible::Dialog);
         QVERIFY(!window.Preview()->isModal());
+        // Resizable, and the next preview opens at the size the user gave it.
+        window.Preview()->resize(900, 640);
+        window.Preview()->close();
+        QTRY_VERIFY(window.Preview() == nullptr);
+        window.ShowPreview(QStringLiteral("Vorschau"), QStringLiteral("Text\r\n"));
+        QVERIFY(std::abs(window.Preview()->width() - 900) <= 1);
+        QVERIFY(std::abs(window.Preview()->height() - 640) <= 1);
     }
 
     void busyGuardBeforeTheFirstLogOn() {
@@ -249,7 +285,8 @@ private slots:
         auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("PasswortTB"));
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("Btn0"));
         QCOMPARE(server->text(), QStringLiteral("pop.x.example:3125"));
-        QCOMPARE(mailbox->text(), QStringLiteral("ihr.name@beispiel.example"));
+        QCOMPARE(mailbox->text(), QString());
+        QCOMPARE(mailbox->placeholderText(), QStringLiteral("ihr.name@beispiel.example"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
 
         dialog.findChild<QPushButton*>(QStringLiteral("Btn2"))->click();
@@ -262,6 +299,12 @@ private slots:
         QTest::keyClick(server, Qt::Key_Return);
         QVERIFY(mailbox->hasFocus());
         QVERIFY(dialog.isVisible());
+        // Typing replaces what the next field held, as after Tab.
+        mailbox->setText(QStringLiteral("alt"));
+        server->setFocus();
+        QTest::keyClick(server, Qt::Key_Return);
+        QTest::keyClicks(mailbox, QStringLiteral("neu"));
+        QCOMPARE(mailbox->text(), QStringLiteral("neu"));
         mailbox->setText(QStringLiteral("ich\nDELE 1"));
         QTest::keyClick(mailbox, Qt::Key_Return);
         QVERIFY(password->hasFocus());
@@ -463,14 +506,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.Preview() != nullptr && window.Preview()->isVisible(),
                                  kWaitMs);
         QVERIFY(window.Preview()->windowTitle().endsWith(
-            QStringLiteral("erste (max.) 200 Zeilen der Nachricht 2")));
-        QVERIFY(window.Preview()->BodyText().contains(QStringLiteral("\nText 2\n.\n")));
+            QStringLiteral("erste (max.) 1000 Zeilen der Nachricht 2")));
+        QVERIFY(window.Preview()->BodyText().contains(QStringLiteral("\nText 2")));
 
         // Mark the row and delete it after the question.
         window.List().SetMarked(2, true);
         window.Button(1)->click();
         QCOMPARE(fakes.dialogs.messages.last().text,
-                 QStringLiteral("Alle markierten Nachrichten löschen?"));
+                 QStringLiteral("Alle markierten Nachrichten löschen?\r\n\r\nEs ist 1 "
+                                "Nachricht markiert."));
         QCOMPARE(fakes.dialogs.messages.last().style, 36);
         QTRY_VERIFY_WITH_TIMEOUT(window.Engine().ListComplete() && window.List().RowCount() == 2,
                                  kWaitMs);

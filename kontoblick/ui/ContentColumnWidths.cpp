@@ -57,6 +57,10 @@ ColumnWidths FitContentColumns(QTreeView& view, const ColumnWidths& designed) {
     if (view.model() == nullptr) {
         return widths;
     }
+    int listWidth = 0;
+    for (const int width : designed) {
+        listWidth += width;
+    }
     int excess = 0;
     for (const int column : kContentColumns) {
         const int section = column - 1;
@@ -66,6 +70,8 @@ ColumnWidths FitContentColumns(QTreeView& view, const ColumnWidths& designed) {
             width =
                 std::max(width, view.sizeHintForIndex(view.model()->index(row, section)).width());
         }
+        width = std::min(width, std::max(designed[static_cast<size_t>(section)],
+                                         listWidth / kMaxContentColumnShare));
         view.setColumnWidth(section, width);
         widths[static_cast<size_t>(section)] = width;
         excess += width - designed[static_cast<size_t>(section)];

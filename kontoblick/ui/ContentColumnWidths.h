@@ -6,6 +6,11 @@
 // widths, so the list stays as wide as designed and the text columns keep
 // their proportional rule when the window grows. Called once the list is
 // complete, not per row.
+//
+// None of them takes more than a fifth of the list's designed width (the
+// date column shows a date of one width, but a date it cannot read stays as
+// sent, and senders write 300 characters there): what does not fit is cut
+// with "...", and the whole text is in the cell's tool tip.
 #pragma once
 
 #include <array>
@@ -22,5 +27,7 @@ using ColumnWidths = std::array<int, 6>;
 [[nodiscard]] ColumnWidths FitContentColumns(QTreeView& view, const ColumnWidths& designed);
 
 inline constexpr int kMinTextColumnWidth = 40;
+// The share of the list's designed width a content column may take at most.
+inline constexpr int kMaxContentColumnShare = 5; // one fifth
 
 } // namespace kontoblick

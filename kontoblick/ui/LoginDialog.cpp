@@ -84,6 +84,8 @@ LoginDialog::LoginDialog(marelkon::PasswordSetting& password, QWidget* parent)
     const LogOnFields fields = LoadLoginFields(passwordSetting_);
     server_->setText(fields.server);
     mailbox_->setText(fields.mailbox);
+    server_->setPlaceholderText(kExampleServer);
+    mailbox_->setPlaceholderText(kExampleMailbox);
     ok_->setEnabled(false);
     marelkon::FillPasswordField(password_, passwordSetting_, [this] {
         ok_->setEnabled(true);
@@ -99,12 +101,14 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // As with Tab: the next field's text is selected, so typing
+            // replaces it.
             if (watched == server_) {
-                mailbox_->setFocus();
+                mailbox_->setFocus(Qt::TabFocusReason);
             } else if (watched == mailbox_) {
-                password_->setFocus();
+                password_->setFocus(Qt::TabFocusReason);
             } else if (watched == password_) {
-                ok_->setFocus();
+                ok_->setFocus(Qt::TabFocusReason);
             }
             return true;
         }

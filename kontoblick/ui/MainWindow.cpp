@@ -14,6 +14,7 @@
 #include "marelkon/MakerBanner.h"
 #include "marelkon/NetState.h"
 #include "marelkon/ProgramIdentity.h"
+#include "marelkon/TextConstants.h"
 #include "marelkon/TwipsGeometry.h"
 #include "marelkon/WidgetPlacement.h"
 
@@ -72,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(tick_, &QTimer::timeout, this, [this] { engine_.Tick(); });
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &MainWindow::UpdateClock);
+    connect(clock_, &QTimer::timeout, this, [this] { engine_.IdleTick(); });
     clock_->start();
     UpdateClock();
 }
@@ -112,6 +114,7 @@ void MainWindow::BuildControls() {
             &MainWindow::ListDoubleClicked);
     connect(listView_, &MessageListView::toggleMarksPressed, this,
             [this] { list_.ToggleMarks(*listView_->selectionModel()); });
+    connect(listView_, &MessageListView::previewPressed, this, &MainWindow::ListDoubleClicked);
     connect(listView_, &MessageListView::deletePressed, this, [this] {
         if (buttons_[1]->isEnabled()) {
             ConfirmAndDelete();
@@ -278,7 +281,16 @@ void MainWindow::ConfirmAndDelete() {
     if (engine_.IsListBusy()) {
         return;
     }
-    if (marelkon::MessageBox(QStringLiteral("Alle markierten Nachrichten löschen?"),
+    const int marked = list_.MarkedCount();
+    if (marked == 0) {
+        engine_.DeleteMarked(); // says that nothing is marked
+        return;
+    }
+    const QString count = marked == 1 ? QStringLiteral("Es ist 1 Nachricht markiert.")
+                                      : QStringLiteral("Es sind ") + QString::number(marked) +
+                                            QStringLiteral(" Nachrichten markiert.");
+    if (marelkon::MessageBox(QStringLiteral("Alle markierten Nachrichten löschen?") +
+                                 marelkon::kCRLF + marelkon::kCRLF + count,
                              marelkon::MessageStyle::kQuestion | marelkon::MessageStyle::kYesNo) ==
         marelkon::MessageAnswer::kYes) {
         engine_.DeleteMarked();

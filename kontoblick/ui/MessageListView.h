@@ -2,6 +2,13 @@
 // several rows selectable, the six columns of the list. Header
 // clicks, double-clicks (also on the empty area), Enter and Space (toggle
 // the marks) and Delete go to the window; the view does not sort by itself.
+//
+// Without a mouse: F3 asks for the preview, Ctrl+1 to Ctrl+6 sort by a
+// column as a click on its header does, and the context menu (menu key,
+// Shift+F10) offers every command with its key. A mark set or cleared is
+// announced to screen readers as a change of the row's checked state, and
+// the keyboard's current cell moves to the row's check box, so the reader
+// says "markiert".
 #pragma once
 
 #include <QTreeView>
@@ -18,10 +25,17 @@ signals:
     void doubleClickedAnywhere();
     void toggleMarksPressed();
     void deletePressed();
+    void previewPressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override;
+
+private:
+    void ToggleMarks();
 };
 
 } // namespace kontoblick

@@ -1,7 +1,9 @@
-// The preview window (BodyForm): head and first lines of one message in a
-// read-only text box, an "&OK" button that closes it. A dialog, so that
-// screen readers announce it as one, but not modal; a new preview replaces
-// caption and text.
+// The preview window (BodyForm): headers, text and attachments of one
+// message in a read-only text box, an "&OK" button that closes it. A dialog,
+// so that screen readers announce it as one, but not modal; a new preview
+// replaces caption and text. Resizable: the text grows with the window, and
+// the size the user gave it is kept in the settings ("BodyForm_Width",
+// "BodyForm_Height", twips) for the next preview.
 #pragma once
 
 #include <QDialog>
@@ -18,7 +20,12 @@ public:
     void SetContent(const QString& caption, const QString& text);
     [[nodiscard]] QString BodyText() const;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void SaveSize();
+
     QPlainTextEdit* body_;
 };
 
