@@ -453,7 +453,15 @@ void EndToEndTest::refusesNewAddresses() {
     QFETCH(int, freeCount);
     QFETCH(int, code);
     QFETCH(QString, expiry);
-    AddAtService(QStringLiteral("vorhanden"));
+    // "vorhanden" belongs to another account: the account's own address
+    // would be answered as created.
+    const QString other = QStringLiteral("erika@example.org");
+    const QString otherPassword = service_->OpenAccount(other);
+    QCOMPARE(
+        service_->Code(QStringLiteral("add"), {other, otherPassword, QStringLiteral("vorhanden"),
+                                               kDomain1, other, QString()}),
+        int(Code::kOk));
+    service_->Clock().AdvanceSeconds(1);
     QCOMPARE(Store().SetLevel(kMain, level), StoreStatus::kOk);
     QCOMPARE(Store().SetFreeCount(kMain, freeCount), StoreStatus::kOk);
     const QByteArray listBefore = ListAtService();
