@@ -151,7 +151,8 @@ private slots:
                                 << QStringList{QStringLiteral("hearen"), kM, p, kM,
                                                QStringLiteral("neu@example.net")};
     }
-    // Every reply here is malformed, so no chain follows the request.
+    // Every reply here is malformed, so no chain follows the request; only a
+    // broken "add" reply is looked up with a "list".
     void requestValues() {
         QFETCH(int, command);
         QFETCH(QString, password);
@@ -200,7 +201,11 @@ private slots:
             break;
         }
         QVERIFY(rig.WaitUntilIdle());
-        QCOMPARE(rig.server.Requests().size(), 1);
+        const bool lookedUp = static_cast<Command>(command) == Command::Add;
+        QCOMPARE(rig.server.Requests().size(), lookedUp ? 2 : 1);
+        if (lookedUp) {
+            QCOMPARE(rig.server.Requests()[1].CommandAndValues().value(0), QStringLiteral("list"));
+        }
         const ReceivedRequest& request = rig.server.Requests()[0];
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.Values().value(0), QStringLiteral("tpq-a7c3k9x2"));

@@ -209,18 +209,21 @@ private slots:
     }
 
     // The service did the work but the connection broke before the answer:
-    // over TLS too the request is not sent again.
+    // over TLS too the request is not sent again, only looked up with a "list".
     void droppedConnectionSendsOnce() {
         HttpsRig https;
         QVERIFY2(https.Start(trusted_), qPrintable(https.front.Log()));
         https.rig.server.Queue({.body = {}, .drop = true});
-        https.rig.server.QueueFields(QStringLiteral("105"));
+        https.rig.server.QueueFields(QStringLiteral("0:x:andere@tarnpost.example;\n"));
         https.rig.host.newAddress = {QStringLiteral("einmal"), QStringLiteral("tarnpost.example"),
                                      QStringLiteral("Zweck"), QString()};
         https.rig.Commands().RequestAdd();
         QVERIFY(https.rig.WaitUntilIdle());
         QTest::qWait(200); // a repeat would arrive within milliseconds
-        QCOMPARE(https.rig.server.Requests().size(), 1);
+        QCOMPARE(https.rig.server.Requests().size(), 2);
+        QCOMPARE(https.rig.server.Requests()[0].CommandAndValues().value(0), QStringLiteral("add"));
+        QCOMPARE(https.rig.server.Requests()[1].CommandAndValues().value(0),
+                 QStringLiteral("list"));
         QCOMPARE(https.rig.host.dialogs.messages.size(), 1);
         QCOMPARE(https.rig.host.dialogs.messages[0].text,
                  CommunicationErrorText(

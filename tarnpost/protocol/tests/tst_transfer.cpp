@@ -234,8 +234,8 @@ private slots:
     }
 
     // A service that did the work but hung up before answering: the request
-    // must not be repeated behind the user's back (a second "add" would be
-    // refused as taken, a second "del" or "reqpw" would act twice).
+    // must not be repeated behind the user's back (a second "del" or "reqpw"
+    // would act twice). A lost "add" is only looked up with a "list".
     void droppedConnectionSendsOnce_data() {
         QTest::addColumn<QString>("command");
         QTest::newRow("add") << QStringLiteral("add");
@@ -247,10 +247,12 @@ private slots:
         ServiceTestRig rig;
         QVERIFY(rig.Start());
         rig.server.Queue({.body = {}, .drop = true});
-        rig.server.QueueFields(QStringLiteral("105")); // what a repeated request would get
+        const bool lookedUp = command == QLatin1String("add");
+        rig.server.QueueFields(lookedUp ? QStringLiteral("0:x:andere@tarnpost.example;\n")
+                                        : QStringLiteral("105")); // what a repeat would get
         rig.host.newAddress = {QStringLiteral("einmal"), QStringLiteral("tarnpost.example"),
                                QStringLiteral("Zweck"), QString()};
-        if (command == QLatin1String("add")) {
+        if (lookedUp) {
             rig.Commands().RequestAdd();
         } else if (command == QLatin1String("reqpw")) {
             rig.Commands().RequestNewPassword();
@@ -259,8 +261,11 @@ private slots:
         }
         QVERIFY(rig.WaitUntilIdle());
         QTest::qWait(200); // a repeat would arrive within milliseconds
-        QCOMPARE(rig.server.Requests().size(), 1);
+        QCOMPARE(rig.server.Requests().size(), lookedUp ? 2 : 1);
         QCOMPARE(rig.server.Requests()[0].CommandAndValues().value(0), command);
+        if (lookedUp) {
+            QCOMPARE(rig.server.Requests()[1].CommandAndValues().value(0), QStringLiteral("list"));
+        }
         QCOMPARE(rig.host.dialogs.messages.size(), 1);
         QCOMPARE(rig.host.dialogs.messages[0].text,
                  CommunicationErrorText(
