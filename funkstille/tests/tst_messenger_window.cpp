@@ -62,6 +62,16 @@ QString ShownStatus(const QWidget& window) {
     return Child<QLabel>(window, "KillLabel")->text();
 }
 
+// The about box on screen, or null.
+marelkon::AboutBox* ShownAboutBox() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<marelkon::AboutBox*>(top); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class MessengerWindowTest : public QObject {
@@ -200,12 +210,7 @@ private slots:
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u' ')));
 
         Child<QPushButton>(window, "Btn20")->click();
-        marelkon::AboutBox* about = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<marelkon::AboutBox*>(top); box && box->isVisible()) {
-                about = box;
-            }
-        }
+        marelkon::AboutBox* about = ShownAboutBox();
         QVERIFY(about != nullptr);
         QAccessibleInterface* aboutBox = QAccessible::queryAccessibleInterface(about);
         QCOMPARE(aboutBox->role(), QAccessible::Dialog);
@@ -220,12 +225,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         Child<QPushButton>(window, "Btn20")->click();
-        marelkon::AboutBox* about = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<marelkon::AboutBox*>(top); box && box->isVisible()) {
-                about = box;
-            }
-        }
+        marelkon::AboutBox* about = ShownAboutBox();
         QVERIFY(about != nullptr);
         QCOMPARE(about->windowTitle(), QStringLiteral("Info über Funkstille"));
         QVERIFY(about->Text().startsWith(QStringLiteral(
