@@ -55,6 +55,7 @@
 // is cut instead (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
 #pragma once
 
+#include "LogOnMethod.h"
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
 #include "ReplyDeadline.h"
@@ -113,6 +114,9 @@ public:
     // StartSession.
     void SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                   const QString& password);
+    // How `password` of SetLogOn is used: a password, or an OAuth2 access
+    // token. Password unless set.
+    void SetLogOnOptions(const LogOnOptions& options) { logOnOptions_ = options; }
     // How many of the walk's commands may be unanswered at once when the
     // server allows pipelining, fixed; 1 keeps the walk sequential. Unless
     // set, the window starts at ScanPipeline::kDefaultWindow and grows while
@@ -236,6 +240,7 @@ private:
     qint32 port_ = 0;
     QString mailbox_;
     QString password_;
+    LogOnOptions logOnOptions_;
     qint32 secondsWaiting_ = 0;
     QString replyBuffer_;
     bool listComplete_ = false;

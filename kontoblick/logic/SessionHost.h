@@ -53,6 +53,10 @@ public:
     // The mailbox has been read to its end (the rows are complete).
     virtual void ListCompleted() {}
 
+    // The server refused the OAuth2 access token (LogOnMethod::OAuth2). The
+    // session has ended; the window may refresh the token and log on again.
+    virtual void AccessTokenRefused() {}
+
     // The one-second tick that drives Pop3Engine::Tick, and its progress bar.
     virtual void SetTickRunning(bool running) = 0;
     virtual void SetTimeoutProgress(int seconds) = 0;
