@@ -107,6 +107,7 @@ struct Selection {
     QStringList attacks;
     QList<int> clients;
     QStringList kinds;
+    QStringList serviceArguments; // passed on to the program
 };
 
 void Run(const char* databaseName, const QStringList& databaseArguments, const Selection& only) {
@@ -121,7 +122,8 @@ void Run(const char* databaseName, const QStringList& databaseArguments, const S
                                         QStringLiteral("--logon-free-client-failures"),
                                         QStringLiteral("1000000"),
                                         QStringLiteral("--reqpw-per-client"),
-                                        QStringLiteral("1000000")};
+                                        QStringLiteral("1000000")} +
+        only.serviceArguments;
     if (!service.Start(arguments, &error)) {
         std::printf("%s: Dienst startet nicht: %s\n", databaseName, qPrintable(error));
         return;
@@ -263,17 +265,22 @@ int main(int argc, char* argv[]) {
         QStringLiteral("kind"), QStringLiteral("auth, add, \"add, ein Konto\", unbekannt (alle)."),
         QStringLiteral("name"));
     parser.addOptions({secondsOption, databaseOption, attackOption, clientsOption, kindOption});
+    parser.addPositionalArgument(QStringLiteral("-- optionen"),
+                                 QStringLiteral("Weitere Optionen für tarnpost-dienst."));
     parser.process(app);
     Selection only;
     only.seconds = std::max(1, parser.value(secondsOption).toInt());
     only.attacks = parser.values(attackOption);
     only.kinds = parser.values(kindOption);
+    only.serviceArguments = parser.positionalArguments();
     for (const QString& clients : parser.values(clientsOption)) {
         only.clients.append(clients.toInt());
     }
     const QStringList databases = parser.values(databaseOption);
-    std::printf("Maschine: %s, %d Kerne; %d s je Messung\n", CpuModel().constData(),
-                QThread::idealThreadCount(), only.seconds);
+    std::printf("Maschine: %s, %d Kerne; %d s je Messung%s%s\n", CpuModel().constData(),
+                QThread::idealThreadCount(), only.seconds,
+                only.serviceArguments.isEmpty() ? "" : "; Dienst mit ",
+                qPrintable(only.serviceArguments.join(u' ')));
     if (databases.isEmpty() || databases.contains(QStringLiteral("sqlite"))) {
         QTemporaryDir dir;
         Run("SQLite", {QStringLiteral("--database"), dir.filePath(QStringLiteral("bench.sqlite"))},
