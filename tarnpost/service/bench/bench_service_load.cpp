@@ -114,16 +114,16 @@ void Run(const char* databaseName, const QStringList& databaseArguments, const S
     ServiceProcess service;
     QString error;
     const QString outbox = service.Path(QStringLiteral("postausgang"));
-    const QStringList arguments =
-        databaseArguments + QStringList{QStringLiteral("--outbox"),
-                                        outbox,
-                                        QStringLiteral("--new-account-free"),
-                                        QStringLiteral("1000000"),
-                                        QStringLiteral("--logon-free-client-failures"),
-                                        QStringLiteral("1000000"),
-                                        QStringLiteral("--reqpw-per-client"),
-                                        QStringLiteral("1000000")} +
-        only.serviceArguments;
+    const QStringList arguments = databaseArguments +
+                                  QStringList{QStringLiteral("--outbox"),
+                                              outbox,
+                                              QStringLiteral("--new-account-free"),
+                                              QStringLiteral("1000000"),
+                                              QStringLiteral("--logon-free-client-failures"),
+                                              QStringLiteral("1000000"),
+                                              QStringLiteral("--reqpw-per-client"),
+                                              QStringLiteral("1000000")} +
+                                  only.serviceArguments;
     if (!service.Start(arguments, &error)) {
         std::printf("%s: Dienst startet nicht: %s\n", databaseName, qPrintable(error));
         return;
@@ -258,9 +258,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption attackOption(QStringLiteral("attack"),
                                           QStringLiteral("-, halb oder still (alle)."),
                                           QStringLiteral("name"));
-    const QCommandLineOption clientsOption(QStringLiteral("clients"),
-                                           QStringLiteral("1, 64 oder 256 (alle)."),
-                                           QStringLiteral("n"));
+    const QCommandLineOption clientsOption(
+        QStringLiteral("clients"), QStringLiteral("1, 64 oder 256 (alle)."), QStringLiteral("n"));
     const QCommandLineOption kindOption(
         QStringLiteral("kind"), QStringLiteral("auth, add, \"add, ein Konto\", unbekannt (alle)."),
         QStringLiteral("name"));

@@ -1,8 +1,7 @@
 #include "dienst/program/OpenFileLimit.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <sys/resource.h>
 
 namespace tarnpost::service {
 
@@ -14,7 +13,8 @@ int FitConnectionsToFileLimit(int wanted, QString* warning) {
     const rlim_t needed = rlim_t(wanted) + kFilesBesideConnections;
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
         rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        raised.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
             limit = raised;
         }

@@ -39,7 +39,7 @@ struct Connection {
     // User: when the request began for its user (the connect included when
     // it needs a new connection); kWaiting: the moment to connect again.
     qint64 startedUs = 0;
-    bool done = false;    // user: no further requests
+    bool done = false; // user: no further requests
 };
 
 // Status, body and whether the service closes, once a whole answer is in `in`.

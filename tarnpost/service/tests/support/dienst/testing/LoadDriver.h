@@ -11,9 +11,9 @@
 // no answer within the timeout, the connection closed under a request) is
 // an error, and so is a request still waiting for its answer after a second
 // when the run ends. A user's latency runs from the moment its request
-// began: the connect included when it needed a new connection. A holder is an attacker's connection: it sends `holdBytes`
-// (nothing, or a request head that never ends) and keeps the connection
-// open; when the service closes it, it comes back at once.
+// began: the connect included when it needed a new connection. A holder is an attacker's
+// connection: it sends `holdBytes` (nothing, or a request head that never ends) and keeps the
+// connection open; when the service closes it, it comes back at once.
 #pragma once
 
 #include <QByteArray>
