@@ -257,8 +257,8 @@ void ServiceProgramTest::fitsItsConnectionsToTheOpenFileLimit() {
         qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(service.Output().contains("höchstens 144 Verbindungen statt 1000"),
                              10'000);
-    // 32 addresses hold 15 silent connections each and come back when
-    // closed; a user is served all along.
+    // 32 addresses open 15 silent connections each, more than the files
+    // allow; a user is served all along.
     LoadPlan plan;
     plan.port = service.Port();
     for (int address = 0; address < 32; ++address) {
@@ -272,11 +272,13 @@ void ServiceProgramTest::fitsItsConnectionsToTheOpenFileLimit() {
          [&left] { return left-- > 0 ? ServiceGet("auth&max@example.org&x") : QByteArray(); },
          Wants(190)});
     plan.holdersFirstMs = 1'000;
+    plan.holderComebackMs = 60'000;
     plan.durationMs = 30'000;
     plan.requestTimeoutMs = 5'000;
     const LoadFigures figures = DriveLoadBesideEvents(plan);
     QVERIFY2(figures.errors == 0, figures.ErrorSummary().constData());
     QCOMPARE(figures.successes, qint64(20));
+    QVERIFY(figures.heldConnections > 0);
     QCOMPARE(service.Stop(), 0);
 }
 

@@ -22,7 +22,6 @@
 namespace tarnpost::service::testing {
 namespace {
 
-constexpr int kHolderComebackMs = 50;
 // A request still unanswered this long when the run ends counts as an error.
 constexpr qint64 kOpenAtEndUs = 1'000'000;
 
@@ -254,7 +253,7 @@ private:
             if (error != 0 || (events & (EPOLLERR | EPOLLHUP)) != 0) {
                 Drop(connection);
                 Retry(connection, connection.holder ? QByteArray() : "connect",
-                      connection.holder ? kHolderComebackMs : 10);
+                      connection.holder ? plan_.holderComebackMs : 10);
                 return;
             }
             if (connection.holder) {
@@ -326,7 +325,7 @@ private:
     void Closed(Connection& connection) {
         Drop(connection);
         if (connection.holder) {
-            Retry(connection, QByteArray(), kHolderComebackMs);
+            Retry(connection, QByteArray(), plan_.holderComebackMs);
             return;
         }
         // Closed between requests (its share of requests or waiting time is

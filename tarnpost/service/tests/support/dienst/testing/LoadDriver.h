@@ -59,6 +59,7 @@ struct LoadPlan {
     int durationMs = 2'000;        // ends then, or when every user is done
     int requestTimeoutMs = 10'000; // an answer later than this is an error
     int holdersFirstMs = 0;        // holders connect this long before the users start
+    int holderComebackMs = 50;     // a closed holder connects again after this
 };
 
 // Runs the plan on the calling thread and returns what happened.
