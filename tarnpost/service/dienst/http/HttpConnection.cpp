@@ -44,11 +44,6 @@ bool HttpConnection::IsWaiting() const {
     return phase_ == Phase::kIdle || phase_ == Phase::kReceiving;
 }
 
-bool HttpConnection::CatchUp() {
-    // Emits readyRead (Read) or disconnected (Finish) before it returns.
-    return socket_->waitForReadyRead(0) || finished_;
-}
-
 void HttpConnection::Abort() {
     socket_->abort();
 }

@@ -39,9 +39,6 @@ public:
     [[nodiscard]] bool IsWaiting() const;
     // Milliseconds since the peer last sent a byte (or connected).
     [[nodiscard]] qint64 SilentMs() const { return lastByte_.elapsed(); }
-    // Reads at once what the peer sent and the event loop has not handed
-    // over yet; true when something came or the connection ended.
-    bool CatchUp();
 
     void Abort();
     void Deliver(const HttpResponse& response);

@@ -156,26 +156,6 @@ void HttpServer::AcceptConnections() {
 }
 
 bool HttpServer::MakeRoom() {
-    // A connection picked as silent may have its request waiting unread
-    // (accepted a moment ago, while a crowd reconnects): it is read, not
-    // closed, and another is picked.
-    for (int pick = 0; pick < kRoomPicks; ++pick) {
-        HttpConnection* victim = PickConnectionToClose();
-        if (victim == nullptr) {
-            return false;
-        }
-        if (!victim->CatchUp()) {
-            victim->Abort(); // Finish() forgets it
-            return true;
-        }
-        if (connections_.size() < limits_.maxConnections) {
-            return true; // it ended meanwhile
-        }
-    }
-    return false;
-}
-
-HttpConnection* HttpServer::PickConnectionToClose() const {
     // The network that holds the most connections gives one up: the one
     // that has been silent longest, idle or in the middle of a request.
     // Trusted proxies (no network) carry everyone: theirs go last. A
@@ -196,7 +176,11 @@ HttpConnection* HttpServer::PickConnectionToClose() const {
             victimSilentMs = silentMs;
         }
     }
-    return victim;
+    if (victim == nullptr) {
+        return false;
+    }
+    victim->Abort(); // Finish() forgets it
+    return true;
 }
 
 void HttpServer::CheckDeadlines() {

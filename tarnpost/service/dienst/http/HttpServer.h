@@ -63,8 +63,6 @@ public:
     static constexpr int kListenBacklog = 4'096;
     // How often the connections' deadlines are checked: they end up to this late.
     static constexpr int kDeadlineCheckMs = 100;
-    // Connections looked at before a new one is refused when all are taken.
-    static constexpr int kRoomPicks = 4;
 
     HttpServer(HttpLimits limits, HttpHandler handler, HttpLaneChooser sendsMail = {},
                QObject* parent = nullptr);
@@ -85,7 +83,6 @@ private:
     friend class HttpConnection;
     void AcceptConnections();
     bool MakeRoom();
-    [[nodiscard]] HttpConnection* PickConnectionToClose() const;
     void Dispatch(quint64 id, const HttpRequest& request);
     void Deliver(quint64 id, const HttpResponse& response);
     void Forget(quint64 id, const QString& network);
