@@ -104,11 +104,6 @@ HttpServer::~HttpServer() {
 }
 
 bool HttpServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-    // Connections that the kernel has completed wait here until accepted.
-    // When this queue is full, the kernel drops a client's connect and the
-    // client tries again only after a second: a short queue (Qt's 50) lets
-    // a crowd reconnecting at once shut real users out for seconds.
-    server_.setListenBacklogSize(kListenBacklog);
     if (!server_.listen(address, port)) {
         *error = QStringLiteral("Der Dienst kann nicht auf %1 Port %2 lauschen: %3")
                      .arg(address.toString())

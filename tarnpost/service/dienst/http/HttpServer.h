@@ -59,8 +59,6 @@ class HttpServer final : public QObject {
 public:
     // A closing connection's last answer gets this long to leave.
     static constexpr int kCloseGraceMs = 2'000;
-    // Completed connects waiting to be accepted (the kernel caps it at net.core.somaxconn).
-    static constexpr int kListenBacklog = 4'096;
     // How often the connections' deadlines are checked: they end up to this late.
     static constexpr int kDeadlineCheckMs = 100;
 
