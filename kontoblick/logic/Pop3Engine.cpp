@@ -5,6 +5,7 @@
 #include "PreviewText.h"
 #include "ResponseCodes.h"
 #include "SaslClient.h"
+#include "SeenMessages.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -302,7 +303,9 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     // The first message number past the last one gets "-ERR": the end.
     LogStatus(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                              "Fehler!)"));
-    ShowStatus(QStringLiteral("Konto komplett eingelesen"));
+    const std::optional<qsizetype> newMessages = MarkNewMessages();
+    ShowStatus(QStringLiteral("Konto komplett eingelesen") +
+               (newMessages ? QStringLiteral(" - ") + NewMessagesText(*newMessages) : QString()));
     StopTimeout();
     host_.SetDeleteEnabled(true);
     listComplete_ = true;

@@ -23,6 +23,10 @@
 // marked messages now have other numbers, the user is asked whether the
 // marks stay. Without UIDL the log says so and marks end with the session.
 //
+// New since last time: with UIDL, the rows whose ids the last complete read
+// of this mailbox did not see are marked new, and the status line counts
+// them (SeenMessages). Without UIDL the log says why nothing is marked.
+//
 // Keep-alive: while the connection is idle, IdleTick (once a second) sends
 // NOOP every kKeepAliveSeconds, well within the ten minutes that RFC 1939
 // gives servers as their least idle limit. A server that ends the session
@@ -229,6 +233,10 @@ private:
     void StartWalk();
     void CarryMarks();
     void RestoreMarks();
+    // Marks the rows whose ids the last log-on on this mailbox did not see
+    // and keeps the ids for the next one; how many are new, nullopt without
+    // ids or an earlier log-on to compare with.
+    std::optional<qsizetype> MarkNewMessages();
     // The list is read and no reply is awaited.
     [[nodiscard]] bool AwaitsNothing() const;
     Outcome KeepAliveReply(const QString& reply);
