@@ -138,20 +138,22 @@ private slots:
         const Account outlook = book.Save({0, QStringLiteral("Outlook"),
                                            QStringLiteral("microsoft"), QStringLiteral("127.0.0.1"),
                                            dovecot.TlsPort(), kUser, LogOnMethod::OAuth2, false});
-        const Account withPassword =
-            book.Save({0, QStringLiteral("Mit Passwort"), kOtherServerId,
-                       QStringLiteral("127.0.0.1"), dovecot.TlsPort(), kUser,
-                       LogOnMethod::Password, false});
+        const Account withPassword = book.Save({0, QStringLiteral("Mit Passwort"), kOtherServerId,
+                                                QStringLiteral("127.0.0.1"), dovecot.TlsPort(),
+                                                kUser, LogOnMethod::Password, false});
         book.Password(withPassword.slot).Save(dovecot.Password());
         // Tokens that end within the margin are renewed before use.
         authorization.SetAccessLifetime(30);
 
         MainWindow window;
+        // Each session reads the two messages anew into the emptied list.
         const auto readThrough = [&window] {
             QTRY_VERIFY_WITH_TIMEOUT(window.Engine().ListComplete() &&
-                                         window.Engine().CurrentStep() == Step::kScanListing,
+                                         window.Engine().CurrentStep() == Step::kScanListing &&
+                                         window.List().rowCount() == 2,
                                      kWaitMs);
             QCOMPARE(window.List().rowCount(), 2);
+            window.List().Clear();
         };
 
         // First log-on: in the browser, chosen by name on the command line.
@@ -202,8 +204,8 @@ private slots:
         QVERIFY(dialogs.messages.first().text.startsWith(
             QStringLiteral("Ihre gespeicherte Anmeldung bei Outlook.com / Microsoft 365 gilt "
                            "nicht mehr")));
-        QVERIFY2(authorization.Problems().size() == 1, qPrintable(authorization.Problems().join(
-                                                           u'\n')));
+        QVERIFY2(authorization.Problems().size() == 1,
+                 qPrintable(authorization.Problems().join(u'\n')));
     }
 
     // The loopback listener is outside input: a flood of idle connections

@@ -64,8 +64,8 @@ LoginDialog::LoginDialog(AccountBook::Secrets secrets, QWidget* parent)
     , book_(std::move(secrets))
     , account_(AddField<QComboBox>(this, "KontoCB", QStringLiteral("&Konto"), design::kAccountRow,
                                    QStringLiteral("KontoLbl")))
-    , name_(AddField<QLineEdit>(this, "KontoNameTB", QStringLiteral("Konto&name"),
-                                design::kNameRow, QStringLiteral("KontoNameLbl")))
+    , name_(AddField<QLineEdit>(this, "KontoNameTB", QStringLiteral("Konto&name"), design::kNameRow,
+                                QStringLiteral("KontoNameLbl")))
     , provider_(AddField<QComboBox>(this, "AnbieterCB", QStringLiteral("An&bieter"),
                                     design::kProviderRow, QStringLiteral("AnbieterLbl")))
     , hint_(new QLabel(this))

@@ -71,8 +71,7 @@ OAuthTestAuthorization::Response OAuthTestAuthorization::Authorize(const Request
     const QString redirect = request.QueryValue(QStringLiteral("redirect_uri"));
     const QString state = request.QueryValue(QStringLiteral("state"));
     const QString challenge = request.QueryValue(QStringLiteral("code_challenge"));
-    if (request.method != "GET" ||
-        request.QueryValue(QStringLiteral("response_type")) != u"code" ||
+    if (request.method != "GET" || request.QueryValue(QStringLiteral("response_type")) != u"code" ||
         request.QueryValue(QStringLiteral("client_id")) != clientId_ ||
         !redirect.startsWith(QStringLiteral("http://127.0.0.1:")) || state.isEmpty() ||
         challenge.size() != 43 ||
