@@ -361,6 +361,17 @@ private slots:
             }
         }
 
+        // Tab walks the controls from top to bottom, then the buttons.
+        QStringList chain;
+        for (QWidget* next = account; chain.size() < 12; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(dialog)) {
+                chain.append(next->objectName());
+            }
+        }
+        QCOMPARE(chain, (QStringList{"KontoCB", "KontoNameTB", "AnbieterCB", "ServerNameTB",
+                                     "PostfachNameTB", "AnmeldungCB", "PasswortTB", "ApopChk",
+                                     "Btn0", "Btn1", "Btn2", "Btn3"}));
+
         const auto choose = [provider](const QString& name) {
             provider->setCurrentIndex(provider->findText(name));
             emit provider->activated(provider->currentIndex());
