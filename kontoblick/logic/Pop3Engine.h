@@ -1,9 +1,9 @@
 // The POP3 step machine (RFC 1939, client side), without any I/O of its own.
 //
-// Lifecycle: StartSession connects and logs on (greeting, CAPA, USER, PASS),
-// learns the number of messages with STAT, then walks the mailbox with
-// "LIST n" and "TOP n 0" for n = 1, 2, ... until the first negative scan
-// listing, handing each row and head to the MessageList.
+// Lifecycle: StartSession connects and logs on (greeting, CAPA, then the
+// log-on below), learns the number of messages with STAT, then walks the
+// mailbox with "LIST n" and "TOP n 0" for n = 1, 2, ... until the first
+// negative scan listing, handing each row and head to the MessageList.
 //
 // Pipelining: when the server names PIPELINING in its capabilities (RFC
 // 2449; those after STLS count) and STAT gave the count, the walk's commands

@@ -170,11 +170,17 @@ void Pop3Engine::AnswerChallenge(const QByteArray& challenge) {
     const std::optional<QByteArray> response = sasl_->Step(challenge);
     if (!response) {
         sasl_->Reset();
-        AbortSession(QStringLiteral("Der Server hat sich bei der Anmeldung mit ") +
-                     MechanismName(*mechanism_) +
-                     QStringLiteral(" nicht korrekt ausgewiesen. Die Verbindung wird aus "
-                                    "Sicherheitsgründen abgebrochen; Ihr Passwort wurde nicht "
-                                    "gesendet."));
+        if (*mechanism_ == LogOnMechanism::ScramSha256) {
+            AbortSession(QStringLiteral("Der Server hat sich bei der Anmeldung mit SCRAM-SHA-256 "
+                                        "nicht korrekt ausgewiesen. Die Verbindung wird aus "
+                                        "Sicherheitsgründen abgebrochen; Ihr Passwort wurde "
+                                        "nicht übertragen."));
+        } else {
+            AbortSession(QStringLiteral("Der Server hat die Anmeldung mit ") +
+                         MechanismName(*mechanism_) +
+                         QStringLiteral(" nicht wie vorgesehen fortgesetzt. Die Verbindung wird "
+                                        "daher abgebrochen."));
+        }
         return;
     }
     // SCRAM's first message names the user and a random nonce; every later
@@ -194,6 +200,11 @@ void Pop3Engine::AnswerOAuthChallenge(OAuthMechanism mechanism, const QByteArray
             return;
         }
         SendSaslLine(response->toBase64(), kHidden);
+        return;
+    }
+    if (tokenRefused_) {
+        // The error was answered; a server that keeps asking gets no more.
+        AccessTokenRefused();
         return;
     }
     // A continuation after the token holds the server's error (RFC 7628

@@ -192,6 +192,11 @@ private slots:
         QTest::newRow("plain -ERR") << QStringList{"-ERR Authentication failure: unknown user "
                                                    "name or bad password."}
                                     << 1 << "";
+        // The error is answered once; a server that keeps asking is left.
+        QTest::newRow("error continuation again")
+            << QStringList{"+ " + QByteArray(R"({"status":"401"})").toBase64(),
+                           "+ " + QByteArray(R"({"status":"401"})").toBase64()}
+            << 1 << "";
         QTest::newRow("server trouble is no refusal")
             << QStringList{"-ERR [SYS/TEMP] Service unavailable"} << 0
             << "Der Server hat gerade ein vorübergehendes Problem. Bitte versuchen Sie es "
@@ -215,6 +220,7 @@ private slots:
         QVERIFY(s.host.logOnEnabled);
         if (replies.size() > 1) {
             QCOMPARE(s.socket.Commands().last(), QStringLiteral("AQ=="));
+            QCOMPARE(s.socket.Commands().count(QStringLiteral("AQ==")), 1);
         }
     }
 

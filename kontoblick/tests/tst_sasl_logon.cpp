@@ -1,6 +1,6 @@
 // The engine's log-on mechanisms over the real socket against Dovecot with
 // STLS and a certificate of a throw-away authority: SCRAM-SHA-256 when
-// offered, PLAIN over TLS, APOP, USER/PASS where no SASL mechanism fits,
+// offered, PLAIN over TLS, APOP, USER/PASS from a server without SASL,
 // and OAuth2 access tokens (OAUTHBEARER, two-step XOAUTH2) that Dovecot's
 // passdb oauth2 checks against the test's own token endpoint, valid and
 // revoked. No password or token may appear in the log.
@@ -19,7 +19,11 @@
 #include "marelkon/testing/TestSandbox.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <memory>
 
 using namespace kontoblick;
 using kontoblick::testing::DovecotServer;
@@ -90,6 +94,43 @@ QByteArray Message(int n) {
     return QByteArray("From: Absender <absender@beispiel.example>\r\nSubject: Nachricht ") +
            QByteArray::number(n) + "\r\n\r\nZeile\r\n";
 }
+
+// Stands between the client and a plain-text Dovecot and takes the "SASL"
+// line out of its capabilities, as from a server that knows no SASL.
+class SaslHidingRelay final : public QObject {
+public:
+    explicit SaslHidingRelay(quint16 target)
+        : target_(target) {
+        connect(&server_, &QTcpServer::newConnection, this, &SaslHidingRelay::Accept);
+    }
+    bool Listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    [[nodiscard]] quint16 Port() const { return server_.serverPort(); }
+
+private:
+    void Accept() {
+        QTcpSocket* client = server_.nextPendingConnection();
+        auto* upstream = new QTcpSocket(client);
+        auto pending = std::make_shared<QByteArray>();
+        connect(client, &QTcpSocket::readyRead, upstream,
+                [client, upstream] { upstream->write(client->readAll()); });
+        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream, pending] {
+            *pending += upstream->readAll();
+            for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+                const QByteArray line = pending->left(end + 1);
+                pending->remove(0, end + 1);
+                if (!line.toUpper().startsWith("SASL")) {
+                    client->write(line);
+                }
+            }
+        });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        upstream->connectToHost(QHostAddress::LocalHost, target_);
+    }
+
+    QTcpServer server_;
+    quint16 target_;
+};
 
 } // namespace
 
@@ -241,6 +282,28 @@ private slots:
                                                         "(Status ")));
         QVERIFY(!client.host.log.contains(token));
         QCOMPARE(LogOns(*server), QStringList());
+    }
+
+    // Without a SASL line, the password goes with USER and PASS, and only
+    // after the user allowed plain text for this server.
+    void serverWithoutSasl() {
+        DovecotServer::Options options;
+        options.mechanisms = QStringLiteral("plain scram-sha-256");
+        DovecotServer server(options);
+        server.AddMessage(Message(1));
+        START_SERVER(server);
+        SaslHidingRelay relay(server.Port());
+        QVERIFY(relay.Listen());
+        Client client(pki_.AuthorityFile());
+        client.engine.SetLogOn(kHost, relay.Port(), server.User(), server.Password());
+        client.engine.StartSession();
+        QTRY_VERIFY_WITH_TIMEOUT(client.Ended(), kWaitMs);
+        QCOMPARE(client.dialogs.messages.size(), 1);
+        QVERIFY(client.dialogs.messages[0].text.contains(QStringLiteral("keine verschlüsselte")));
+        QCOMPARE(client.list.RowCount(), 1);
+        QCOMPARE(client.LogOnLines(), (QStringList{"CAPA", "USER kontoblick", "PASS <hidden>"}));
+        QVERIFY(client.engine.ServerMechanisms().isEmpty());
+        QVERIFY(LogOns(server).value(0).contains(QStringLiteral("method=PLAIN")));
     }
 
     void serverWithoutOAuth() {

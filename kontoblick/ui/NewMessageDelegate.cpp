@@ -37,7 +37,10 @@ void NewMessageDelegate::initStyleOption(QStyleOptionViewItem* option,
     if (!index.data(MessageList::kNewRole).toBool()) {
         return;
     }
-    option->font.setBold(true);
+    // Date and size keep their weight: their columns are not widened to fit.
+    if (index.column() < ListColumn::kDate - 1) {
+        option->font.setBold(true);
+    }
     if (index.column() == 0) {
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = dot_;

@@ -1,6 +1,7 @@
-// Draws the rows of messages that are new since the last log-on in bold,
-// with a dot before the number (MessageList::kNewRole). Screen readers get
-// "neu" from the model's accessible text, not from this picture.
+// Draws the rows of messages that are new since the last log-on
+// (MessageList::kNewRole): a dot before the number, and number, sender,
+// recipient and subject in bold. Screen readers get "neu" from the model's
+// accessible text, not from this picture.
 #pragma once
 
 #include <QIcon>
