@@ -30,12 +30,13 @@ PACKAGE_PACKAGES=(
 # Postfix with its SQLite and PostgreSQL tables, postsrsd, rspamd, a
 # stand-in DNS (dnsmasq, asked with dig) and a receiver that checks SPF,
 # DKIM, ARC and DMARC (Python's dkim, spf, dns and aiosmtpd), in a network
-# namespace (iproute2).
+# namespace (iproute2); for Kontoblick's OAuth2 log-on, socat terminating
+# TLS in front of the stand-in provider and curl as the user's browser.
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
     postfix postfix-sqlite postfix-pgsql postsrsd rspamd dnsmasq-base bind9-dnsutils iproute2
-    python3-dkim python3-spf python3-dnspython python3-aiosmtpd
+    python3-dkim python3-spf python3-dnspython python3-aiosmtpd socat curl
 )
 # What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
 # the sanitizer runtimes.
