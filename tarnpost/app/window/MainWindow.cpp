@@ -629,6 +629,10 @@ void MainWindow::RequestMenuList() {
     client_.Commands().RequestMenuList();
 }
 
+void MainWindow::ShowRowNote(const QString& text) {
+    status_->SetQuietStatusText(text);
+}
+
 void MainWindow::SetChangeButtonsEnabled(bool enabled) {
     buttons_.At(8)->setEnabled(enabled);
     buttons_.At(9)->setEnabled(enabled);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -56,6 +57,28 @@ void ShowAddressList(QTreeView* view, AddressList& list,
                      [header, &list] { ShowSorting(header, list); });
     QObject::connect(header, &QHeaderView::sectionClicked, view,
                      [columnClicked](int section) { columnClicked(section + 1); });
+}
+
+void AddListCommands(QTreeView* view, const std::function<void(int column)>& sortBy,
+                     const std::function<void()>& copy) {
+    // Commands of the focused list, also in its context menu (menu key or
+    // Shift+F10), where a screen reader reads them with their keys.
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto add = [view](const QString& text, const QKeySequence& keys,
+                            const std::function<void()>& run) {
+        auto* action = new QAction(text, view);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(action, &QAction::triggered, view, run);
+        view->addAction(action);
+    };
+    add(QStringLiteral("Adresse &kopieren"), QKeySequence::Copy, copy);
+    static const char* const kColumns[] = {"&Adresse", "&Verfallsdatum", "Verwendungs&zweck"};
+    for (int column = 1; column <= 3; ++column) {
+        add(QStringLiteral("Nach %1 sortieren").arg(QString::fromUtf8(kColumns[column - 1])),
+            QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + column)),
+            [sortBy, column] { sortBy(column); });
+    }
 }
 
 } // namespace tarnpost
