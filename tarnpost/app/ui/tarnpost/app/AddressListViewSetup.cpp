@@ -3,6 +3,7 @@
 #include "marelkon/TwipsGeometry.h"
 #include "tarnpost/app/AddressList.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -23,6 +24,29 @@ void ShowSorting(QHeaderView* header, const AddressList& list) {
     header->setSortIndicatorShown(list.Sorted());
     header->setSortIndicator(list.SortKey(),
                              list.SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// Qt 6.4's views do not tell screen readers that a tick changed: the cell
+// says so itself, as AT-SPI's "state-changed:checked".
+void TellCheckChanged(QTreeView* view, const QModelIndex& first, const QModelIndex& last) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+    if (table == nullptr) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    for (int row = first.row(); row <= last.row(); ++row) {
+        for (int column = first.column(); column <= last.column(); ++column) {
+            if (QAccessibleInterface* cell = table->cellAt(row, column)) {
+                QAccessibleStateChangeEvent event(cell, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -57,6 +81,13 @@ void ShowAddressList(QTreeView* view, AddressList& list,
                      [header, &list] { ShowSorting(header, list); });
     QObject::connect(header, &QHeaderView::sectionClicked, view,
                      [columnClicked](int section) { columnClicked(section + 1); });
+    QObject::connect(
+        view->model(), &QAbstractItemModel::dataChanged, view,
+        [view](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+            if (roles.contains(Qt::CheckStateRole)) {
+                TellCheckChanged(view, first, last);
+            }
+        });
 }
 
 void AddListCommands(QTreeView* view, const std::function<void(int column)>& sortBy,

@@ -1,6 +1,7 @@
 #include "tarnpost/app/AnnouncingLabel.h"
 
 #include <QAccessibleWidget>
+#include <QTimer>
 
 namespace tarnpost {
 
@@ -39,15 +40,27 @@ AnnouncingLabel::AnnouncingLabel(QWidget* parent)
 }
 
 void AnnouncingLabel::Announce(const QString& text) {
-    SetQuietText(text);
-    if (!isVisible() || !QAccessible::isActive()) {
+    setText(text);
+    announced_ = text;
+    // Once the current event is done: a command often says the same text
+    // several times on its way, or a second one at once; only the last is
+    // spoken, once.
+    if (announcementQueued_) {
         return;
     }
-    // Shown again: the notification appears with its new text.
-    QAccessibleEvent hidden(this, QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hidden);
-    QAccessibleEvent shown(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    announcementQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        announcementQueued_ = false;
+        // A quiet text that followed is not to be spoken as the result.
+        if (!isVisible() || !QAccessible::isActive() || this->text() != announced_) {
+            return;
+        }
+        // Shown again: the notification appears with its new text.
+        QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hidden);
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    });
 }
 
 void AnnouncingLabel::SetQuietText(const QString& text) {

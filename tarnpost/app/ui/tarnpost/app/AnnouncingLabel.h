@@ -4,7 +4,8 @@
 // is spoken wherever the focus is (Orca reads an object of the AT-SPI role
 // "notification" when it becomes showing). So the label has that role, and
 // Announce shows it anew with the text, which repeats also a text said
-// before. SetQuietText changes the text without that.
+// before. Texts set while the same event runs are spoken once, the last.
+// SetQuietText changes the text without that.
 #pragma once
 
 #include <QLabel>
@@ -18,6 +19,10 @@ public:
 
     void Announce(const QString& text);
     void SetQuietText(const QString& text);
+
+private:
+    bool announcementQueued_ = false;
+    QString announced_;
 };
 
 } // namespace tarnpost
