@@ -92,8 +92,8 @@ void ShowAddressList(QTreeView* view, AddressList& list,
 
 void AddListCommands(QTreeView* view, const std::function<void(int column)>& sortBy,
                      const std::function<void()>& copy) {
-    // Commands of the focused list, also in its context menu (menu key or
-    // Shift+F10), where a screen reader reads them with their keys.
+    // Commands of the focused list, also in its context menu (the menu key),
+    // where a screen reader reads them with their keys.
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto add = [view](const QString& text, const QKeySequence& keys,
                             const std::function<void()>& run) {
