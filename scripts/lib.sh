@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev libgmime-3.0-dev
-    libcurl4-openssl-dev libssl-dev
+    libcurl4-openssl-dev libssl-dev libgsasl-dev
 )
 # What the programs need at run time besides their libraries (ca-certificates:
 # the trust store against which Kontoblick checks its servers' certificates;
