@@ -282,6 +282,11 @@ int main(int argc, char* argv[]) {
                      marelkon::GetAppSetting(SettingName::kMenuAddresses, QString()), false)
                      .size());
          }},
+        {QStringLiteral("scramble Local4PUM"), nullptr,
+         [&] {
+             entries =
+                 static_cast<int>(marelkon::ScrambleText(MenuAddressesText(list), true).size());
+         }},
         {QStringLiteral("read Local4PUM, known value"), nullptr,
          [&] {
              entries = static_cast<int>(LoadMenuAddresses().size());
