@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkgconf
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libsodium-dev qtkeychain-qt6-dev libgmime-3.0-dev
-    libcurl4-openssl-dev libssl-dev
+    libcurl4-openssl-dev libssl-dev libgsasl-dev
 )
 # What the programs need at run time besides their libraries (ca-certificates:
 # the trust store against which Kontoblick checks its servers' certificates;
@@ -30,12 +30,13 @@ PACKAGE_PACKAGES=(
 # Postfix with its SQLite and PostgreSQL tables, postsrsd, rspamd, a
 # stand-in DNS (dnsmasq, asked with dig) and a receiver that checks SPF,
 # DKIM, ARC and DMARC (Python's dkim, spf, dns and aiosmtpd), in a network
-# namespace (iproute2).
+# namespace (iproute2); for Kontoblick's OAuth2 log-on, socat terminating
+# TLS in front of the stand-in provider and curl as the user's browser.
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
     xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
     postfix postfix-sqlite postfix-pgsql postsrsd rspamd dnsmasq-base bind9-dnsutils iproute2
-    python3-dkim python3-spf python3-dnspython python3-aiosmtpd
+    python3-dkim python3-spf python3-dnspython python3-aiosmtpd socat curl
 )
 # What fuzzing the parsers needs (scripts/fuzz.sh): clang with libFuzzer and
 # the sanitizer runtimes.

@@ -1,7 +1,6 @@
 #include "marelkon/Scrambler.h"
 
 #include "marelkon/NumberConversion.h"
-#include "marelkon/NumberFormat.h"
 #include "marelkon/RandomSource.h"
 #include "marelkon/Windows1252.h"
 
@@ -22,6 +21,8 @@ std::array<int, 8> KeyBytes(int key) {
     }
     return bytes;
 }
+
+constexpr char16_t kUpperHexDigits[] = u"0123456789ABCDEF";
 
 // 0 to 15 for a hexadecimal digit in either case, else -1.
 int HexDigitValue(QChar ch) {
@@ -60,16 +61,22 @@ QString Scramble(const QString& text) {
     random.ReseedFromClock();
     const int key = static_cast<int>(std::floor(random.Next() * 65536));
     const std::array<int, 8> keyBytes = KeyBytes(key);
-    QString result = QStringLiteral(""); // not null, also for the empty text
-    result.reserve((codes->size() + 1) * 4);
+    // Four hexadecimal digits per character, written in place: the menu's
+    // address list is some hundred thousand characters long.
+    QString result((codes->size() + 1) * 4, Qt::Uninitialized);
+    QChar* out = result.data();
+    const auto putGroup = [&out](int v) {
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            *out++ = QChar(kUpperHexDigits[(v >> shift) & 0xF]);
+        }
+    };
     for (qsizetype i = 1; i <= codes->size(); ++i) {
         const int c = static_cast<quint8>(codes->at(i - 1));
         const int high = static_cast<int>(std::floor(random.Next() * 16));
         const int low = static_cast<int>(std::floor(random.Next() * 16));
-        const int v = ((c ^ keyBytes[i & 7]) * 16) | (high * 0x1000) | low;
-        result += HexPadded(v, 4);
+        putGroup(((c ^ keyBytes[i & 7]) * 16) | (high * 0x1000) | low);
     }
-    result += HexPadded(key, 4);
+    putGroup(key);
     return result;
 }
 

@@ -5,7 +5,7 @@
 
 namespace kontoblick {
 
-CommandLineRequest ParseCommandLine(const QStringList& words) {
+CommandLineRequest ParseCommandLine(const QStringList& words, const QStringList& accountNames) {
     CommandLineRequest request;
     if (marelkon::TrimBlanks(words.join(u' ')).isEmpty()) {
         return request;
@@ -15,6 +15,22 @@ CommandLineRequest ParseCommandLine(const QStringList& words) {
         first.compare(u"/hangup", Qt::CaseInsensitive) == 0) {
         request.kind = CommandLineRequest::Kind::HangUp;
         return request;
+    }
+    if (words.size() == 1) {
+        for (const QString& name : accountNames) {
+            if (name.compare(first, Qt::CaseInsensitive) == 0) {
+                request.kind = CommandLineRequest::Kind::Account;
+                request.accountName = name;
+                return request;
+            }
+        }
+        if (!accountNames.isEmpty()) {
+            request.kind = CommandLineRequest::Kind::Error;
+            request.error = QStringLiteral("Ein Konto namens „") + first +
+                            QStringLiteral("“ gibt es nicht. Ihre Konten: ") +
+                            accountNames.join(QStringLiteral(", ")) + u'.';
+            return request;
+        }
     }
     if (words.size() < 3) {
         request.kind = CommandLineRequest::Kind::Error;

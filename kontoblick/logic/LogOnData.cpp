@@ -2,7 +2,6 @@
 
 #include "marelkon/BlankTrim.h"
 #include "marelkon/NumberConversion.h"
-#include "marelkon/SettingsStore.h"
 #include "marelkon/TextConstants.h"
 #include "marelkon/Windows1252.h"
 
@@ -12,9 +11,6 @@ namespace kontoblick {
 
 namespace {
 
-const QString kServerKey = QStringLiteral("POP3");
-const QString kPortKey = QStringLiteral("PORT");
-const QString kMailboxKey = QStringLiteral("MBOX");
 const QString kPasswordKey = QStringLiteral("PASS");
 
 bool IsValidPort(qint64 port) {
@@ -64,32 +60,9 @@ marelkon::PasswordSetting& MailboxPassword() {
     return password;
 }
 
-LogOnFields LoadLoginFields(marelkon::PasswordSetting& password) {
-    LogOnFields fields;
-    const qint32 port = marelkon::RoundHalfEven(
-        marelkon::LeadingNumber(marelkon::GetAppSetting(kPortKey, kDefaultPort)));
-    // Until the user entered his own, the fields are empty and show the
-    // examples as placeholders.
-    const QString server = marelkon::GetAppSetting(kServerKey, QString());
-    fields.server = server.isEmpty() ? QString() : ServerFieldText(server, port);
-    fields.mailbox = marelkon::GetAppSetting(kMailboxKey, QString());
-    password.Load();
-    if (password.IsLoaded()) {
-        fields.password = password.Text();
-    }
-    return fields;
-}
-
 LogOnData LogOnFromFields(const LogOnFields& fields) {
     const ServerAndPort target = ParseServerAndPort(marelkon::TrimBlanks(fields.server));
     return {target.server, target.port, marelkon::TrimBlanks(fields.mailbox), fields.password};
-}
-
-void SaveLoginFields(const LogOnData& data, marelkon::PasswordSetting& password) {
-    marelkon::SaveAppSetting(kServerKey, data.server);
-    marelkon::SaveAppSetting(kPortKey, data.port);
-    marelkon::SaveAppSetting(kMailboxKey, data.mailbox);
-    password.Save(data.password);
 }
 
 QString LogOnInputProblem(const LogOnData& data) {

@@ -1,10 +1,8 @@
 // The log-on data (server, port, mailbox, password): how the server text is
-// read, how the four settings keep it, and which input can be sent at all.
+// read and which input can be sent at all. Accounts.h keeps it.
 //
-// Settings of the program's section: "POP3" server without port, "PORT" the
-// port as decimal text, "MBOX" the mailbox. The password "PASS" is a
-// PasswordSetting: in the desktop's secret store when there is one, else
-// scrambled in the settings.
+// The password "PASS" of the first account is a PasswordSetting: in the
+// desktop's secret store when there is one, else scrambled in the settings.
 #pragma once
 
 #include "marelkon/PasswordSetting.h"
@@ -58,17 +56,9 @@ struct LogOnFields {
 // literal or is "localhost" (any case).
 [[nodiscard]] bool LooksLikeServerName(const QString& server);
 
-// The dialog's fields from the settings (empty while none is stored).
-[[nodiscard]] LogOnFields LoadLoginFields(marelkon::PasswordSetting& password = MailboxPassword());
-
 // The log-on data from the dialog's fields: server text and mailbox without
 // leading and trailing blanks, the password exactly as typed.
 [[nodiscard]] LogOnData LogOnFromFields(const LogOnFields& fields);
-
-// Saves "POP3", "PORT", "MBOX" and the password. `data` has passed
-// LogOnInputProblem, so the password can always be kept.
-void SaveLoginFields(const LogOnData& data,
-                     marelkon::PasswordSetting& password = MailboxPassword());
 
 // The longest mailbox and password: "USER " or "PASS " and CR LF around
 // them make a command of at most 255 octets (RFC 2449).

@@ -1,8 +1,8 @@
 // How the user proves who they are to the POP3 server.
 //
 // Password: the engine picks the strongest way the server offers (SASL
-// SCRAM-SHA-256, then PLAIN over TLS, then USER/PASS over TLS; APOP when the
-// greeting has a timestamp and the user allowed it). OAuth2: the secret is an
+// SCRAM-SHA-256; APOP when the greeting has a timestamp and the user allowed
+// it; PLAIN; USER/PASS; see LogOnChoice.h). OAuth2: the secret is an
 // access token, sent with AUTH XOAUTH2 or AUTH OAUTHBEARER; a token the server
 // refuses is reported through SessionHost::AccessTokenRefused so that the
 // window can refresh it or ask the user to log on in the browser again.

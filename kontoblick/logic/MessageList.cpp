@@ -205,6 +205,31 @@ void MessageList::ClearMarks() {
     }
 }
 
+void MessageList::SetNew(int position, bool isNew) {
+    if (position < 1 || position > RowCount()) {
+        return;
+    }
+    Row& row = rows_[static_cast<size_t>(position - 1)];
+    if (row.isNew == isNew) {
+        return;
+    }
+    row.isNew = isNew;
+    if (position <= shownRows_) {
+        emit dataChanged(index(position - 1, 0), index(position - 1, columnCount() - 1),
+                         {kNewRole, Qt::AccessibleTextRole});
+    }
+}
+
+bool MessageList::IsNew(int position) const {
+    return position >= 1 && position <= RowCount() &&
+           rows_[static_cast<size_t>(position - 1)].isNew;
+}
+
+int MessageList::NewCount() const {
+    return static_cast<int>(
+        std::count_if(rows_.cbegin(), rows_.cend(), [](const Row& row) { return row.isNew; }));
+}
+
 void MessageList::SetUid(int position, const QString& uid) {
     if (position >= 1 && position <= RowCount()) {
         rows_[static_cast<size_t>(position - 1)].uid = uid;
@@ -416,9 +441,12 @@ QVariant MessageList::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         if (index.column() == 0) {
             return QStringLiteral("Nachricht ") + row.text[0] +
+                   (row.isNew ? QStringLiteral(", neu") : QString()) +
                    (row.marked ? QStringLiteral(", markiert") : QString());
         }
         return SpokenText(row.text[column]);
+    case kNewRole:
+        return row.isNew;
     default:
         return {};
     }

@@ -94,6 +94,14 @@ public:
     [[nodiscard]] int MarkedCount() const;
     void ClearMarks();
 
+    // The message came since the last log-on on this mailbox. Views ask for
+    // it with kNewRole on any column; screen readers hear "neu" with the
+    // number.
+    static constexpr int kNewRole = Qt::UserRole + 1;
+    void SetNew(int position, bool isNew);
+    [[nodiscard]] bool IsNew(int position) const;
+    [[nodiscard]] int NewCount() const;
+
     // The message's unique id (UIDL), empty when the server names none.
     void SetUid(int position, const QString& uid);
     [[nodiscard]] QString Uid(int position) const;
@@ -139,6 +147,7 @@ private:
         std::array<QString, ListColumn::kCount> text;
         std::array<QString, ListColumn::kVisibleCount> details;
         bool marked = false;
+        bool isNew = false;
         QString uid;
     };
 

@@ -4,6 +4,8 @@
 #include "MessageList.h"
 #include "PreviewText.h"
 #include "ResponseCodes.h"
+#include "SaslClient.h"
+#include "SeenMessages.h"
 #include "ServerTrust.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
@@ -41,6 +43,8 @@ Pop3Engine::Pop3Engine(SessionHost& host, Pop3Socket& socket, MessageList& list)
     , list_(list)
     , log_(host) {}
 
+Pop3Engine::~Pop3Engine() = default;
+
 void Pop3Engine::SetLogOn(const QString& server, qint32 port, const QString& mailbox,
                           const QString& password) {
     server_ = server;
@@ -50,7 +54,9 @@ void Pop3Engine::SetLogOn(const QString& server, qint32 port, const QString& mai
 }
 
 void Pop3Engine::StartSession() {
-    QString problem = LogOnInputProblem({server_, port_, mailbox_, password_});
+    // An access token is no typed password: OAuthResponse checks it.
+    const bool token = logOnOptions_.method == LogOnMethod::OAuth2;
+    QString problem = LogOnInputProblem({server_, port_, mailbox_, token ? QString() : password_});
     if (problem.isEmpty()) {
         problem = ImplicitTlsPortsProblem();
     }
@@ -85,6 +91,9 @@ void Pop3Engine::StartSession() {
     serverPipelines_ = false;
     serverNamesMessages_ = false;
     uids_.clear();
+    serverMechanisms_.clear();
+    greetingTimestamp_.clear();
+    mechanism_.reset();
     implicitTls_ = UsesImplicitTls(port_);
     encrypted_ = false;
     certificateAcceptedByUser_ = false;
@@ -192,6 +201,7 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
             return Outcome::Done;
         }
         LogStatus(QStringLiteral("Verbindung zum Server steht"));
+        greetingTimestamp_ = GreetingTimestamp(text);
         // Also over TLS from the start: whether the server allows pipelining.
         replyBuffer_.clear();
         step_ = Step::kCapabilities;
@@ -224,10 +234,12 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
                                "gerade von einem anderen Client benutzt.")));
             return Outcome::Done;
         }
-        LogStatus(QStringLiteral("Passwort akzeptiert"));
-        step_ = Step::kStat;
-        SendCommand(QStringLiteral("STAT") + kCRLF);
+        LoggedOn(QStringLiteral("Passwort akzeptiert"));
         return Outcome::Done;
+    case Step::kApop:
+        return ApopReply(text);
+    case Step::kAuth:
+        return AuthReply(text);
     case Step::kStat:
         return StatReply(text);
     case Step::kUidl:
@@ -291,7 +303,9 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     // The first message number past the last one gets "-ERR": the end.
     LogStatus(QStringLiteral("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN "
                              "Fehler!)"));
-    ShowStatus(QStringLiteral("Konto komplett eingelesen"));
+    const std::optional<qsizetype> newMessages = MarkNewMessages();
+    ShowStatus(QStringLiteral("Konto komplett eingelesen") +
+               (newMessages ? QStringLiteral(" - ") + NewMessagesText(*newMessages) : QString()));
     StopTimeout();
     host_.SetDeleteEnabled(true);
     listComplete_ = true;
@@ -385,15 +399,15 @@ void Pop3Engine::SendCommand(const QString& command) {
     Send(command);
 }
 
-void Pop3Engine::Send(const QString& command) {
+void Pop3Engine::Send(const QString& command, qsizetype maxLength) {
     const std::optional<QByteArray> bytes = marelkon::ToWindows1252(command);
     if (!bytes) {
         AbortSession(QStringLiteral("Der Befehl enthält Zeichen, die sich nicht an den "
                                     "POP3-Server übertragen lassen."));
         return;
     }
-    if (bytes->size() > kMaxCommandLength) {
-        AbortSession(QStringLiteral("Der Befehl ist länger als ") + Num(kMaxCommandLength) +
+    if (bytes->size() > maxLength) {
+        AbortSession(QStringLiteral("Der Befehl ist länger als ") + Num(maxLength) +
                      QStringLiteral(" Zeichen und lässt sich daher nicht senden."));
         return;
     }
@@ -409,6 +423,9 @@ void Pop3Engine::SendNoop() {
 
 void Pop3Engine::AbortSession(const QString& text) {
     StopTimeout();
+    if (sasl_) {
+        sasl_->Reset();
+    }
     socket_.Close();
     awaitingReply_ = false;
     lineBuffer_.clear();

@@ -1,9 +1,9 @@
 // The POP3 step machine (RFC 1939, client side), without any I/O of its own.
 //
-// Lifecycle: StartSession connects and logs on (greeting, CAPA, USER, PASS),
-// learns the number of messages with STAT, then walks the mailbox with
-// "LIST n" and "TOP n 0" for n = 1, 2, ... until the first negative scan
-// listing, handing each row and head to the MessageList.
+// Lifecycle: StartSession connects and logs on (greeting, CAPA, then the
+// log-on below), learns the number of messages with STAT, then walks the
+// mailbox with "LIST n" and "TOP n 0" for n = 1, 2, ... until the first
+// negative scan listing, handing each row and head to the MessageList.
 //
 // Pipelining: when the server names PIPELINING in its capabilities (RFC
 // 2449; those after STLS count) and STAT gave the count, the walk's commands
@@ -23,10 +23,24 @@
 // marked messages now have other numbers, the user is asked whether the
 // marks stay. Without UIDL the log says so and marks end with the session.
 //
+// New since last time: with UIDL, the rows whose ids the last complete read
+// of this mailbox did not see are marked new, and the status line counts
+// them (SeenMessages). Without UIDL the log says why nothing is marked.
+//
 // Keep-alive: while the connection is idle, IdleTick (once a second) sends
 // NOOP every kKeepAliveSeconds, well within the ten minutes that RFC 1939
 // gives servers as their least idle limit. A server that ends the session
 // anyway is named in the log with what it said last.
+//
+// Log-on: after the capabilities, the engine picks the strongest way the
+// server offers (LogOnChoice.h): SASL SCRAM-SHA-256 or PLAIN (RFC 5034, through
+// GNU SASL), APOP, USER/PASS, or with an OAuth2 access token AUTH OAUTHBEARER
+// or XOAUTH2. Every AUTH goes in two steps: the command, then the response
+// after the server's "+" continuation. A refused access token ends the
+// session without an error box and is reported to the host
+// (SessionHost::AccessTokenRefused). Secrets never reach the log: PASS,
+// the APOP digest and SASL responses that carry a password, a proof or a
+// token are logged as "<hidden>".
 //
 // Security: on port 995 (and the ports of the setting "POP3S_PORTS") the
 // connection is TLS from the first byte. On any other port the engine asks
@@ -55,7 +69,9 @@
 // is cut instead (ReplyLineLimit). Commands keep to 255 octets with their CR LF.
 #pragma once
 
+#include "LogOnChoice.h"
 #include "LogOnMethod.h"
+#include "OAuthSasl.h"
 #include "Pop3Socket.h"
 #include "ProtocolLog.h"
 #include "ReplyDeadline.h"
@@ -70,10 +86,12 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 
 namespace kontoblick {
 
 class MessageList;
+class SaslClient;
 
 // The awaited reply.
 namespace Step {
@@ -85,6 +103,8 @@ inline constexpr qint32 kStls = 1011;                 // reply to STLS
 inline constexpr qint32 kTlsHandshake = 1012;         // the handshake after STLS
 inline constexpr qint32 kCapabilitiesAfterTls = 1013; // CAPA once encrypted
 inline constexpr qint32 kPass = 1002;
+inline constexpr qint32 kApop = 1020; // reply to APOP
+inline constexpr qint32 kAuth = 1021; // reply to AUTH or to a SASL response
 inline constexpr qint32 kScanListing = 1003;
 inline constexpr qint32 kHead = 1004;
 inline constexpr qint32 kStat = 1005; // the number of messages, before the walk
@@ -107,8 +127,14 @@ public:
     static constexpr qsizetype kMaxReplyLength = 8 * 1024 * 1024;
     // A command line with its CR LF (RFC 2449).
     static constexpr qsizetype kMaxCommandLength = 255;
+    // A SASL response line with its CR LF: RFC 5034 lifts the command limit
+    // for them, and OAuth2 access tokens run to several kilobytes.
+    static constexpr qsizetype kMaxSaslLineLength = 32 * 1024;
 
     Pop3Engine(SessionHost& host, Pop3Socket& socket, MessageList& list);
+    ~Pop3Engine();
+    Pop3Engine(const Pop3Engine&) = delete;
+    Pop3Engine& operator=(const Pop3Engine&) = delete;
 
     // The log-on data, set by the dialog or the command line before
     // StartSession.
@@ -190,6 +216,11 @@ public:
     [[nodiscard]] bool ServerPipelines() const { return serverPipelines_; }
     // The server named UIDL there.
     [[nodiscard]] bool ServerNamesMessages() const { return serverNamesMessages_; }
+    // The SASL mechanisms the server offers (upper case), from the
+    // capabilities that count.
+    [[nodiscard]] const QStringList& ServerMechanisms() const { return serverMechanisms_; }
+    // How the engine logs on at this session; empty before the choice.
+    [[nodiscard]] std::optional<LogOnMechanism> Mechanism() const { return mechanism_; }
     // The walk is sending its commands ahead of their replies.
     [[nodiscard]] bool Pipelined() const { return pipeline_.Active(); }
 
@@ -202,6 +233,10 @@ private:
     void StartWalk();
     void CarryMarks();
     void RestoreMarks();
+    // Marks the rows whose ids the last log-on on this mailbox did not see
+    // and keeps the ids for the next one; how many are new, nullopt without
+    // ids or an earlier log-on to compare with.
+    std::optional<qsizetype> MarkNewMessages();
     // The list is read and no reply is awaited.
     [[nodiscard]] bool AwaitsNothing() const;
     Outcome KeepAliveReply(const QString& reply);
@@ -219,7 +254,21 @@ private:
     Outcome Capabilities(const QString& text);
     Outcome StlsReply(const QString& reply);
     Outcome LogOnWithoutTls();
+    // Logs on in the strongest way the server offers.
+    void LogOn();
     void SendUser();
+    void SendApop();
+    void StartAuth();
+    Outcome AuthReply(const QString& reply);
+    Outcome ApopReply(const QString& reply);
+    void AnswerChallenge(const QByteArray& challenge);
+    void AnswerOAuthChallenge(OAuthMechanism mechanism, const QByteArray& challenge);
+    void AccessTokenRefused();
+    // Logged on: on to the mailbox.
+    void LoggedOn(const QString& status);
+    // Sends a SASL response line; `shown` is what the log says instead of a
+    // secret response.
+    void SendSaslLine(const QByteArray& base64, const QString& shown);
     [[nodiscard]] bool InHandshake() const;
     void ContinueHandshake();
     [[nodiscard]] bool IsSingleLineStep() const;
@@ -227,7 +276,7 @@ private:
     [[nodiscard]] bool EnsureConnection();
     [[nodiscard]] bool EnsureIdle();
     void ConnectionGoneWhileIdle(const QString& logText);
-    void Send(const QString& command);
+    void Send(const QString& command, qsizetype maxLength = kMaxCommandLength);
 
     SessionHost& host_;
     Pop3Socket& socket_;
@@ -265,6 +314,15 @@ private:
     qint64 messageCount_ = -1;
     bool serverPipelines_ = false;
     bool serverNamesMessages_ = false;
+    QStringList serverMechanisms_;
+    // The greeting's timestamp for APOP; empty without one.
+    QString greetingTimestamp_;
+    std::optional<LogOnMechanism> mechanism_;
+    std::unique_ptr<SaslClient> sasl_;
+    // SASL responses sent in this exchange.
+    int saslResponses_ = 0;
+    // The server answered the access token with its error continuation.
+    bool tokenRefused_ = false;
     // Message number to unique id, from UIDL at this log-on.
     QHash<qint64, QString> uids_;
     // The marks of the last session by unique id, with their numbers then;

@@ -2,6 +2,7 @@
 // back by the messages' unique ids, and an idle connection kept alive.
 #include "MessageList.h"
 #include "Pop3Engine.h"
+#include "SeenMessages.h"
 #include "marelkon/BlankTrim.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/TextConstants.h"
@@ -91,6 +92,30 @@ void Pop3Engine::RestoreMarks() {
         }
         LogStatus(QStringLiteral("Markierungen der umnummerierten Nachrichten entfernt"));
     }
+}
+
+std::optional<qsizetype> Pop3Engine::MarkNewMessages() {
+    // Without ids (the log said so before the walk) nothing can be compared.
+    if (!serverNamesMessages_ || (uids_.isEmpty() && list_.RowCount() > 0)) {
+        return std::nullopt;
+    }
+    const SeenMessages seen(server_, port_, mailbox_);
+    const std::optional<QSet<QString>> before = seen.Load();
+    seen.Save(uids_.values());
+    if (!before) {
+        LogStatus(QStringLiteral("Erste Anmeldung an diesem Postfach: Ab der nächsten Anmeldung "
+                                 "werden neue Nachrichten hervorgehoben"));
+        return std::nullopt;
+    }
+    qsizetype count = 0;
+    for (int position = 1; position <= list_.RowCount(); ++position) {
+        const QString uid = list_.Uid(position);
+        const bool isNew = !uid.isEmpty() && !before->contains(uid);
+        list_.SetNew(position, isNew);
+        count += isNew ? 1 : 0;
+    }
+    LogStatus(QStringLiteral("Seit der letzten Anmeldung: ") + NewMessagesText(count));
+    return count;
 }
 
 bool Pop3Engine::AwaitsNothing() const {

@@ -28,11 +28,6 @@ bool ListsCapability(const QString& reply, QStringView capability) {
 
 } // namespace
 
-void Pop3Engine::SendUser() {
-    step_ = Step::kUser;
-    SendCommand(QStringLiteral("USER ") + mailbox_ + kCRLF);
-}
-
 bool Pop3Engine::InHandshake() const {
     return step_ == Step::kTlsHandshake || (step_ == Step::kGreeting && implicitTls_);
 }
@@ -53,15 +48,16 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
     const bool offersStls = positive && ListsCapability(replyBuffer_, u"STLS");
     serverPipelines_ = positive && ListsCapability(replyBuffer_, u"PIPELINING");
     serverNamesMessages_ = positive && ListsCapability(replyBuffer_, u"UIDL");
+    serverMechanisms_ = positive ? SaslMechanisms(replyBuffer_.split(kCRLF).mid(1)) : QStringList();
     replyBuffer_.clear();
     if (step_ == Step::kCapabilitiesAfterTls) {
         LogStatus(QStringLiteral("Fähigkeiten des Servers erneut abgefragt"));
-        SendUser();
+        LogOn();
         return Outcome::Done;
     }
     if (encrypted_) {
         LogStatus(QStringLiteral("Fähigkeiten des Servers abgefragt"));
-        SendUser();
+        LogOn();
         return Outcome::Done;
     }
     if (!offersStls) {
@@ -70,6 +66,7 @@ Pop3Engine::Outcome Pop3Engine::Capabilities(const QString& text) {
     // What the server says before the upgrade no longer counts (RFC 2595).
     serverPipelines_ = false;
     serverNamesMessages_ = false;
+    serverMechanisms_.clear();
     LogStatus(QStringLiteral("Der Server bietet STLS an"));
     step_ = Step::kStls;
     SendCommand(QStringLiteral("STLS") + kCRLF);
@@ -114,7 +111,7 @@ Pop3Engine::Outcome Pop3Engine::LogOnWithoutTls() {
     LogStatus(QStringLiteral("Anmeldung ohne Verschlüsselung, von Ihnen erlaubt"));
     host_.ShowSecurity(ConnectionSecurity::Unencrypted, PlainTextSummary(),
                        PlainTextDetails(port_));
-    SendUser();
+    LogOn();
     return Outcome::Done;
 }
 

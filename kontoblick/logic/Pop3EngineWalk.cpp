@@ -30,6 +30,10 @@ Pop3Engine::Outcome Pop3Engine::StatReply(const QString& reply) {
         LogStatus(QStringLiteral("Die Anzahl der Nachrichten ist nicht bekannt"));
     }
     uids_.clear();
+    if (!serverNamesMessages_ && messageCount_ != 0) {
+        LogStatus(QStringLiteral("Neue Nachrichten lassen sich nicht erkennen: Der Server nennt "
+                                 "keine eindeutigen Kennungen der Nachrichten (UIDL)"));
+    }
     if (serverNamesMessages_) {
         replyBuffer_.clear();
         step_ = Step::kUidl;

@@ -18,6 +18,11 @@ QString ResponseCode(const QString& reply) {
 
 } // namespace
 
+bool RefusesCredentials(const QString& reply) {
+    const QString code = ResponseCode(reply);
+    return code.isEmpty() || code == u"AUTH";
+}
+
 QString LogOnRefusalText(const QString& reply, bool afterPassword, const QString& general) {
     const QString code = ResponseCode(reply);
     if (code == u"IN-USE") {

@@ -14,4 +14,8 @@ namespace kontoblick {
 [[nodiscard]] QString LogOnRefusalText(const QString& reply, bool afterPassword,
                                        const QString& general);
 
+// The refusal is about the credentials: no code, or "[AUTH]". The other
+// codes say that the mailbox is busy or the server has trouble.
+[[nodiscard]] bool RefusesCredentials(const QString& reply);
+
 } // namespace kontoblick

@@ -1,6 +1,7 @@
 #include "TcpPop3Socket.h"
 
 #include "Pop3Engine.h"
+#include "VerifyingTlsConfiguration.h"
 #include "marelkon/Windows1252.h"
 
 #include <QSslCipher>
@@ -37,26 +38,11 @@ CertificateProblem ProblemOf(QSslError::SslError error) {
     }
 }
 
-QSslConfiguration TrustConfiguration() {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString testCa = qEnvironmentVariable(TcpPop3Socket::kTestCaVariable);
-    if (!testCa.isEmpty()) {
-        const QList<QSslCertificate> added = QSslCertificate::fromPath(testCa);
-        if (added.isEmpty()) {
-            qWarning("%s names no certificate: %s", TcpPop3Socket::kTestCaVariable,
-                     qPrintable(testCa));
-        }
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + added);
-    }
-    return configuration;
-}
-
 } // namespace
 
 TcpPop3Socket::TcpPop3Socket(QObject* parent)
     : QObject(parent)
-    , configuration_(TrustConfiguration()) {}
+    , configuration_(VerifyingTlsConfiguration()) {}
 
 TcpPop3Socket::~TcpPop3Socket() {
     engine_ = nullptr;

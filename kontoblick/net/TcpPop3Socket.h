@@ -19,6 +19,7 @@
 
 #include "Pop3Socket.h"
 #include "TlsDetails.h"
+#include "VerifyingTlsConfiguration.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -38,7 +39,7 @@ class Pop3Engine;
 class TcpPop3Socket final : public QObject, public Pop3Socket {
     Q_OBJECT
 public:
-    static constexpr const char* kTestCaVariable = "KONTOBLICK_TEST_CA_FILE";
+    static constexpr const char* kTestCaVariable = kontoblick::kTestCaVariable;
 
     explicit TcpPop3Socket(QObject* parent = nullptr);
     ~TcpPop3Socket() override;

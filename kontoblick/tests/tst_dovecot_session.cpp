@@ -85,7 +85,10 @@ private slots:
         QCOMPARE(client.list.RowCount(), 0);
         QVERIFY(client.host.deleteEnabled);
         QVERIFY(client.host.log.contains(QStringLiteral("<-- RECEIVED: -ERR")));
-        QVERIFY(client.host.log.contains(QStringLiteral("--> SEND(1002): PASS <hidden>\r\n")));
+        // Dovecot offers SASL PLAIN: the password goes there, hidden in the log.
+        QVERIFY(client.host.log.contains(
+            QStringLiteral("--> SEND(1021): AUTH PLAIN\r\n<-- RECEIVED: + \r\n"
+                           "--> SEND(1021): <hidden>\r\n")));
         QVERIFY(!client.host.log.contains(server.Password()));
     }
 

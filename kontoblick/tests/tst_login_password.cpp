@@ -28,6 +28,17 @@ struct Rig {
     marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
     marelkon::ScopedService<marelkon::SecretStore> storeScope{store};
     marelkon::PasswordSetting password{QStringLiteral("PASS")};
+    // The account whose password it is.
+    bool stored = [] {
+        marelkon::SaveAppSetting(QStringLiteral("POP3"), QStringLiteral("pop.x.example"));
+        return true;
+    }();
+
+    AccountBook::Secrets Secrets() {
+        return [this](const QString&) -> marelkon::PasswordSetting& {
+            return password;
+        };
+    }
 };
 
 } // namespace
@@ -38,7 +49,7 @@ private slots:
     void passwordWaitsForTheStoreAndGoesThere() {
         Rig rig;
         rig.store.entries.insert(kEntry, QStringLiteral("alt"));
-        LoginDialog dialog(rig.password);
+        LoginDialog dialog(rig.Secrets());
         auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("PasswortTB"));
         auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("Btn0"));
         QVERIFY(!password->isEnabled());
@@ -62,7 +73,7 @@ private slots:
         Rig rig;
         rig.store.available = false;
         for (int round = 0; round < 2; ++round) {
-            LoginDialog dialog(rig.password);
+            LoginDialog dialog(rig.Secrets());
             QTRY_VERIFY(dialog.findChild<QPushButton*>(QStringLiteral("Btn0"))->isEnabled());
             QTest::qWait(20);
         }

@@ -1,5 +1,6 @@
-// The log-on data (server and port text, the four settings, refused input)
-// and the command line.
+// The log-on data (server and port text, the four settings of the first
+// account, refused input) and the command line.
+#include "Accounts.h"
 #include "CommandLine.h"
 #include "KontoblickIdentity.h"
 #include "LogOnData.h"
@@ -11,6 +12,36 @@
 
 using namespace kontoblick;
 using Kind = CommandLineRequest::Kind;
+
+namespace {
+
+// The first account through the settings, as the dialog keeps it.
+void SaveFirstAccount(const LogOnData& data) {
+    AccountBook book;
+    book.Load();
+    Account account = book.Accounts().empty() ? Account{} : book.Accounts().front();
+    account.slot = 1;
+    account.server = data.server;
+    account.port = data.port;
+    account.mailbox = data.mailbox;
+    account.name = DefaultAccountName(data.server, data.mailbox);
+    book.Save(account);
+    book.Password(1).Save(data.password);
+}
+
+LogOnFields LoadFirstAccount() {
+    AccountBook book;
+    book.Load();
+    if (book.Accounts().empty()) {
+        return {};
+    }
+    const Account& account = book.Accounts().front();
+    marelkon::PasswordSetting& password = book.Password(account.slot);
+    password.Load();
+    return {ServerFieldText(account.server, account.port), account.mailbox, password.Text()};
+}
+
+} // namespace
 
 class LogOnAndCommandLineTest : public QObject {
     Q_OBJECT
@@ -89,7 +120,7 @@ private slots:
             {serverField, QStringLiteral(" ich@x.example "), QStringLiteral(" pw ")});
         QCOMPARE(data.mailbox, QStringLiteral("ich@x.example"));
         QCOMPARE(data.password, QStringLiteral(" pw ")); // exactly as typed
-        SaveLoginFields(data);
+        SaveFirstAccount(data);
         QCOMPARE(marelkon::GetAppSetting(QStringLiteral("POP3"), QString()),
                  QStringLiteral("pop.x.example"));
         QCOMPARE(marelkon::GetAppSetting(QStringLiteral("PORT"), QString()), storedPort);
@@ -99,7 +130,7 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("pw")));
         QCOMPARE(stored.size(), 4 * 5);
         QCOMPARE(marelkon::ScrambleText(stored, false), QStringLiteral(" pw "));
-        const LogOnFields shown = LoadLoginFields();
+        const LogOnFields shown = LoadFirstAccount();
         QCOMPARE(shown.server, shownAgain);
         QCOMPARE(shown.mailbox, QStringLiteral("ich@x.example"));
         QCOMPARE(shown.password, QStringLiteral(" pw "));
@@ -108,7 +139,7 @@ private slots:
     // The examples are placeholders of the dialog, never text to delete.
     void firstStartShowsTheExamples() {
         marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
-        const LogOnFields shown = LoadLoginFields();
+        const LogOnFields shown = LoadFirstAccount();
         QCOMPARE(shown.server, QString());
         QCOMPARE(shown.mailbox, QString());
         QCOMPARE(shown.password, QString());
@@ -175,10 +206,10 @@ private slots:
         QFETCH(QString, serverField);
         QFETCH(QString, storedPort);
         marelkon::testing::TestSandbox sandbox(KontoblickIdentity());
-        SaveLoginFields(LogOnFromFields({serverField, QStringLiteral("ich"), QString()}));
+        SaveFirstAccount(LogOnFromFields({serverField, QStringLiteral("ich"), QString()}));
         QCOMPARE(marelkon::GetAppSetting(QStringLiteral("PORT"), QString()), storedPort);
-        QCOMPARE(LoadLoginFields().server, serverField.trimmed());
-        QCOMPARE(ParseServerAndPort(LoadLoginFields().server).server,
+        QCOMPARE(LoadFirstAccount().server, serverField.trimmed());
+        QCOMPARE(ParseServerAndPort(LoadFirstAccount().server).server,
                  marelkon::GetAppSetting(QStringLiteral("POP3"), QString()));
     }
 
@@ -230,11 +261,37 @@ private slots:
         QFETCH(QString, passwordOrError);
         const CommandLineRequest request = ParseCommandLine(words);
         QCOMPARE(int(request.kind), kind);
+        // Today's forms mean the same when accounts are kept.
+        QCOMPARE(int(ParseCommandLine(words, {QStringLiteral("Privat")}).kind), kind);
         QCOMPARE(request.logOn.server, server);
         QCOMPARE(request.logOn.port, port);
         QCOMPARE(request.logOn.mailbox, mailbox);
         QCOMPARE(request.kind == Kind::Error ? request.error : request.logOn.password,
                  passwordOrError);
+    }
+
+    void commandLineNamesAnAccount_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("nameOrError");
+        QTest::newRow("exact") << QStringList{"Privat"} << int(Kind::Account) << "Privat";
+        QTest::newRow("any case, with a blank")
+            << QStringList{"büro gmx"} << int(Kind::Account) << "Büro GMX";
+        QTest::newRow("unknown")
+            << QStringList{"Arbeit"} << int(Kind::Error)
+            << "Ein Konto namens „Arbeit“ gibt es nicht. Ihre Konten: Privat, Büro GMX.";
+        QTest::newRow("name and more words are the old form")
+            << QStringList{"Privat", "ich"} << int(Kind::Error)
+            << "Es wurden nicht genügend Parameter angegeben.";
+    }
+    void commandLineNamesAnAccount() {
+        QFETCH(QStringList, words);
+        QFETCH(int, kind);
+        QFETCH(QString, nameOrError);
+        const CommandLineRequest request =
+            ParseCommandLine(words, {QStringLiteral("Privat"), QStringLiteral("Büro GMX")});
+        QCOMPARE(int(request.kind), kind);
+        QCOMPARE(request.kind == Kind::Error ? request.error : request.accountName, nameOrError);
     }
 
     void commandLineErrorQuestion() {

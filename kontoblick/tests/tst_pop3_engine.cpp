@@ -115,11 +115,13 @@ private slots:
             status.arg("Postfachname akzeptiert") + "--> SEND(1002): PASS <hidden>\r\n" +
             "<-- RECEIVED: +OK logged in\r\n" + status.arg("Passwort akzeptiert") +
             "--> SEND(1005): STAT\r\n" + "<-- RECEIVED: +OK 1 100\r\n" +
-            status.arg("Das Postfach enthält 1 Nachricht") + "--> SEND(1003): LIST 1\r\n" +
-            "<-- RECEIVED: +OK 1 100\r\n" + status.arg("Info über Nachricht 1 eingelesen") +
-            "--> SEND(1004): TOP 1 0\r\n" + "<-- RECEIVED: " + Head(1) +
-            status.arg("Kopf der Nachricht 1 eingelesen") + "--> SEND(1003): LIST 2\r\n" +
-            "<-- RECEIVED: -ERR no such message\r\n" +
+            status.arg("Das Postfach enthält 1 Nachricht") +
+            status.arg("Neue Nachrichten lassen sich nicht erkennen: Der Server nennt keine "
+                       "eindeutigen Kennungen der Nachrichten (UIDL)") +
+            "--> SEND(1003): LIST 1\r\n" + "<-- RECEIVED: +OK 1 100\r\n" +
+            status.arg("Info über Nachricht 1 eingelesen") + "--> SEND(1004): TOP 1 0\r\n" +
+            "<-- RECEIVED: " + Head(1) + status.arg("Kopf der Nachricht 1 eingelesen") +
+            "--> SEND(1003): LIST 2\r\n" + "<-- RECEIVED: -ERR no such message\r\n" +
             status.arg("Ende der Nachrichtenliste erreicht (Trotz ''-ERR'' ist dies KEIN Fehler!)");
         QCOMPARE(s.host.log, expected);
         QCOMPARE(s.engine.Log().Text(), expected);

@@ -117,17 +117,22 @@ private slots:
     void capabilitiesDecideTheWay_data() {
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<bool>("offersStls");
-        QTest::newRow("STLS listed") << QStringList{kCapabilitiesWithStls} << true;
+        QTest::addColumn<QString>("logOn"); // the first command without STLS
+        const QString user = QStringLiteral("USER user@x.example");
+        QTest::newRow("STLS listed") << QStringList{kCapabilitiesWithStls} << true << QString();
         QTest::newRow("lower case, in pieces")
-            << QStringList{"+OK Capability list follows\r\nto", "p\r\nstls\r\n.", "\r\n"} << true;
+            << QStringList{"+OK Capability list follows\r\nto", "p\r\nstls\r\n.", "\r\n"} << true
+            << QString();
         QTest::newRow("STLS only as an argument")
-            << QStringList{"+OK\r\nIMPLEMENTATION STLS\r\nSASL PLAIN\r\n.\r\n"} << false;
-        QTest::newRow("no STLS") << QStringList{"+OK\r\nTOP\r\nUSER\r\n.\r\n"} << false;
-        QTest::newRow("no CAPA at all") << QStringList{"-ERR unknown command\r\n"} << false;
+            << QStringList{"+OK\r\nIMPLEMENTATION STLS\r\nSASL PLAIN\r\n.\r\n"} << false
+            << QStringLiteral("AUTH PLAIN");
+        QTest::newRow("no STLS") << QStringList{"+OK\r\nTOP\r\nUSER\r\n.\r\n"} << false << user;
+        QTest::newRow("no CAPA at all") << QStringList{"-ERR unknown command\r\n"} << false << user;
     }
     void capabilitiesDecideTheWay() {
         QFETCH(QStringList, pieces);
         QFETCH(bool, offersStls);
+        QFETCH(QString, logOn);
         Session s;
         AllowPlainText(kServer, 110);
         s.Start();
@@ -136,8 +141,7 @@ private slots:
             QCOMPARE(s.socket.Commands().last(), QStringLiteral("CAPA"));
             s.Feed(piece);
         }
-        QCOMPARE(s.socket.Commands().last(),
-                 offersStls ? QStringLiteral("STLS") : QStringLiteral("USER user@x.example"));
+        QCOMPARE(s.socket.Commands().last(), offersStls ? QStringLiteral("STLS") : logOn);
         QCOMPARE(s.host.security,
                  offersStls ? ConnectionSecurity::Unknown : ConnectionSecurity::Unencrypted);
         QVERIFY(s.dialogs.messages.isEmpty());

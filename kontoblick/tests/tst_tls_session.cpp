@@ -164,8 +164,8 @@ private slots:
         QVERIFY(client.host.log.contains(QStringLiteral(" - Zertifikat für 127.0.0.1 geprüft ]")));
         // CAPA over TLS too: Dovecot allows pipelining and names its
         // messages (UIDL).
-        QCOMPARE(client.Sent().mid(0, 6), (QStringList{"CAPA", "USER kontoblick", "PASS <hidden>",
-                                                       "STAT", "UIDL", "LIST 1"}));
+        QCOMPARE(client.Sent().mid(0, 6), (QStringList{"CAPA", "AUTH PLAIN", "<hidden>", "STAT",
+                                                       "UIDL", "LIST 1"}));
         QVERIFY(client.engine.ServerPipelines());
         QVERIFY(client.engine.ServerNamesMessages());
         QVERIFY(!client.list.Uid(2).isEmpty());
@@ -190,8 +190,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.Finished(), kWaitMs);
         QCOMPARE(client.dialogs.messages.size(), 0);
         QCOMPARE(client.list.RowCount(), 3);
-        QCOMPARE(client.Sent().mid(0, 8), (QStringList{"CAPA", "STLS", "CAPA", "USER kontoblick",
-                                                       "PASS <hidden>", "STAT", "UIDL", "LIST 1"}));
+        QCOMPARE(client.Sent().mid(0, 8), (QStringList{"CAPA", "STLS", "CAPA", "AUTH PLAIN",
+                                                       "<hidden>", "STAT", "UIDL", "LIST 1"}));
         QVERIFY(!client.host.log.contains(server.Password()));
         QCOMPARE(client.host.securityText.left(16), QStringLiteral("Verschlüsselt (T"));
         QVERIFY(client.host.securityDetails.startsWith(
@@ -331,6 +331,7 @@ private slots:
         QCOMPARE(dialogs.texts[1],
                  QStringLiteral("Der POP3-Server hat die Verbindung beendet, bevor seine Antwort "
                                 "vollständig war."));
+        QVERIFY(!client.Sent().contains(QStringLiteral("<hidden>")));
         QVERIFY(!client.Sent().contains(QStringLiteral("PASS <hidden>")));
         QVERIFY(client.host.logOnEnabled);
         QVERIFY(!client.host.tickRunning);

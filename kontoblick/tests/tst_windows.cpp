@@ -24,6 +24,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -279,7 +281,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Kontoblick: Anmeldungsdaten"));
-        QCOMPARE(dialog.size(), QSize(313, 161));
+        QCOMPARE(dialog.size(), QSize(361, 340));
         auto* server = dialog.findChild<QLineEdit*>(QStringLiteral("ServerNameTB"));
         auto* mailbox = dialog.findChild<QLineEdit*>(QStringLiteral("PostfachNameTB"));
         auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("PasswortTB"));
@@ -329,6 +331,114 @@ private slots:
                  QStringLiteral("127.0.0.1"));
         QCOMPARE(marelkon::GetAppSetting(QStringLiteral("PORT"), QString()), QStringLiteral("110"));
         QCOMPARE(marelkon::GetAppSetting(QStringLiteral("MBOX"), QString()), QStringLiteral("ich"));
+    }
+
+    // A first start: the provider fills server, port and method; a second
+    // account stands beside the first and is chosen by its name.
+    void logOnDialogPresetsAndAccounts() {
+        Fakes fakes;
+        auto* dialog = new LoginDialog;
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* account = dialog->findChild<QComboBox*>(QStringLiteral("KontoCB"));
+        auto* provider = dialog->findChild<QComboBox*>(QStringLiteral("AnbieterCB"));
+        auto* method = dialog->findChild<QComboBox*>(QStringLiteral("AnmeldungCB"));
+        auto* hint = dialog->findChild<QLabel*>(QStringLiteral("HinweisLbl"));
+        auto* server = dialog->findChild<QLineEdit*>(QStringLiteral("ServerNameTB"));
+        auto* mailbox = dialog->findChild<QLineEdit*>(QStringLiteral("PostfachNameTB"));
+        auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("PasswortTB"));
+        auto* apop = dialog->findChild<QCheckBox*>(QStringLiteral("ApopChk"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("Btn0"));
+        QTRY_VERIFY(provider->hasFocus());
+        QCOMPARE(account->currentText(), QStringLiteral("Neues Konto …"));
+        QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("Btn3"))->isEnabled());
+        // Every control has a name a screen reader can say.
+        for (QWidget* control : dialog->findChildren<QWidget*>()) {
+            if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(dialog)) {
+                auto* accessible = QAccessible::queryAccessibleInterface(control);
+                QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(),
+                         qPrintable(control->objectName()));
+            }
+        }
+
+        // Tab walks the controls from top to bottom, then the buttons.
+        QStringList chain;
+        for (QWidget* next = account; chain.size() < 12; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(dialog)) {
+                chain.append(next->objectName());
+            }
+        }
+        QCOMPARE(chain, (QStringList{"KontoCB", "KontoNameTB", "AnbieterCB", "ServerNameTB",
+                                     "PostfachNameTB", "AnmeldungCB", "PasswortTB", "ApopChk",
+                                     "Btn0", "Btn1", "Btn2", "Btn3"}));
+
+        const auto choose = [provider](const QString& name) {
+            provider->setCurrentIndex(provider->findText(name));
+            emit provider->activated(provider->currentIndex());
+        };
+        choose(QStringLiteral("GMX"));
+        QCOMPARE(server->text(), QStringLiteral("pop.gmx.net:995"));
+        QCOMPARE(method->currentText(), QStringLiteral("Passwort"));
+        QVERIFY(!method->isEnabled());
+        QVERIFY(hint->text().contains(QStringLiteral("POP3")));
+        choose(QStringLiteral("Outlook.com / Microsoft 365"));
+        QCOMPARE(server->text(), QStringLiteral("outlook.office365.com:995"));
+        QCOMPARE(method->currentText(), QStringLiteral("Im Browser anmelden (OAuth2)"));
+        QVERIFY(!password->isEnabled());
+        QVERIFY(!apop->isEnabled());
+        mailbox->setText(QStringLiteral("ich@outlook.de"));
+        // Without a registered client the dialog says what is missing.
+        ok->click();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(fakes.dialogs.messages.last().text.contains(
+            QStringLiteral("„OAuth2_microsoft_ClientId“")));
+        marelkon::SaveAppSetting(QStringLiteral("OAuth2_microsoft_ClientId"),
+                                 QStringLiteral("kontoblick-test"));
+        ok->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->Chosen().method, LogOnMethod::OAuth2);
+        QCOMPARE(dialog->Chosen().name, QStringLiteral("ich@outlook.de"));
+        QCOMPARE(dialog->Chosen().slot, 1);
+        delete dialog;
+
+        // Gmail takes either method; the second account gets its own name.
+        dialog = new LoginDialog;
+        account = dialog->findChild<QComboBox*>(QStringLiteral("KontoCB"));
+        QCOMPARE(account->currentText(), QStringLiteral("ich@outlook.de"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("ServerNameTB"))->text(),
+                 QStringLiteral("outlook.office365.com:995"));
+        account->setCurrentIndex(account->findText(QStringLiteral("Neues Konto …")));
+        emit account->activated(account->currentIndex());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("ServerNameTB"))->text(), QString());
+        provider = dialog->findChild<QComboBox*>(QStringLiteral("AnbieterCB"));
+        provider->setCurrentIndex(provider->findText(QStringLiteral("Gmail")));
+        emit provider->activated(provider->currentIndex());
+        method = dialog->findChild<QComboBox*>(QStringLiteral("AnmeldungCB"));
+        QVERIFY(method->isEnabled());
+        method->setCurrentIndex(method->findText(QStringLiteral("Passwort")));
+        QVERIFY(dialog->findChild<QLineEdit*>(QStringLiteral("PasswortTB"))->isEnabled());
+        dialog->findChild<QLineEdit*>(QStringLiteral("KontoNameTB"))
+            ->setText(QStringLiteral("ICH@outlook.de"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("PostfachNameTB"))
+            ->setText(QStringLiteral("ich@gmail.com"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("PasswortTB"))
+            ->setText(QStringLiteral("app-passwort"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Btn0"))->click();
+        QVERIFY(fakes.dialogs.messages.last().text.startsWith(
+            QStringLiteral("Ein anderes Konto heißt schon „ich@outlook.de“")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("KontoNameTB"))
+            ->setText(QStringLiteral("Gmail privat"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Btn0"))->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->Chosen().slot, 2);
+        QCOMPARE(dialog->Data().password, QStringLiteral("app-passwort"));
+        delete dialog;
+
+        AccountBook book;
+        book.Load();
+        QCOMPARE(book.Names(),
+                 (QStringList{QStringLiteral("ich@outlook.de"), QStringLiteral("Gmail privat")}));
+        QCOMPARE(book.Find(QStringLiteral("gmail privat"))->method, LogOnMethod::Password);
     }
 
     void commandLineErrors_data() {

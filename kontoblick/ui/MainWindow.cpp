@@ -36,12 +36,16 @@ using marelkon::PlaceAtTwips;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , engine_(*this, socket_, list_)
+    , accountLogOn_(engine_, oauthNetwork_)
     , tick_(new QTimer(this))
     , clock_(new QTimer(this))
     , rowsTimer_(new QTimer(this))
     , textTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form1"));
     socket_.SetEngine(&engine_);
+    oauthNetwork_.SetFlow(&accountLogOn_.Flow(), AccountLogOn::CurrentSeconds);
+    // No session started: the user may try again.
+    accountLogOn_.SetOnEnded([this] { SetLogOnEnabled(true); });
     BuildControls();
 
     // While a mailbox is read, the views catch up in batches.
@@ -213,7 +217,9 @@ void MainWindow::Load(const QStringList& arguments) {
 }
 
 void MainWindow::RunCommandLine(const QStringList& arguments) {
-    const CommandLineRequest request = ParseCommandLine(arguments);
+    AccountBook book;
+    book.Load();
+    const CommandLineRequest request = ParseCommandLine(arguments, book.Names());
     switch (request.kind) {
     case CommandLineRequest::Kind::Interactive:
         return;
@@ -224,12 +230,19 @@ void MainWindow::RunCommandLine(const QStringList& arguments) {
     case CommandLineRequest::Kind::Error:
         ReportCommandLineError(request.error);
         return;
-    case CommandLineRequest::Kind::LogOn:
-        engine_.SetLogOn(request.logOn.server, request.logOn.port, request.logOn.mailbox,
-                         request.logOn.password);
+    case CommandLineRequest::Kind::LogOn: {
+        // Given in full: not a kept account, and nothing is stored.
+        Account given;
+        given.server = request.logOn.server;
+        given.port = request.logOn.port;
+        given.mailbox = request.logOn.mailbox;
         commandLineMode_ = true;
-        engine_.SetSaveDecisions(false);
-        engine_.StartSession();
+        accountLogOn_.Start(given, request.logOn.password, false);
+        return;
+    }
+    case CommandLineRequest::Kind::Account:
+        commandLineMode_ = true;
+        accountLogOn_.Start(*book.Find(request.accountName), std::nullopt, false);
         return;
     }
 }
@@ -270,10 +283,12 @@ void MainWindow::ShowLogOnDialog() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const LogOnData& entered = dialog.Data();
-    engine_.SetLogOn(entered.server, entered.port, entered.mailbox, entered.password);
-    engine_.SetSaveDecisions(true);
-    engine_.StartSession();
+    const Account& chosen = dialog.Chosen();
+    accountLogOn_.Start(chosen,
+                        chosen.method == LogOnMethod::Password
+                            ? std::optional<QString>(dialog.Data().password)
+                            : std::nullopt,
+                        true);
 }
 
 void MainWindow::ConfirmAndDelete() {
@@ -395,6 +410,10 @@ void MainWindow::ReplaceLogStart(const QString& removed, const QString& notice) 
 
 void MainWindow::ListCompleted() {
     FitColumns();
+}
+
+void MainWindow::AccessTokenRefused() {
+    accountLogOn_.AccessTokenRefused();
 }
 
 void MainWindow::FitColumns() {

@@ -7,7 +7,9 @@
 // engine, the list and the layout rules.
 #pragma once
 
+#include "AccountLogOn.h"
 #include "MessageList.h"
+#include "OAuthNetwork.h"
 #include "Pop3Engine.h"
 #include "PreviewWindow.h"
 #include "ProportionalLayout.h"
@@ -58,6 +60,7 @@ public:
     [[nodiscard]] PreviewWindow* Preview() const { return preview_; }
     [[nodiscard]] QPushButton* Button(int index) const;
     [[nodiscard]] bool CommandLineMode() const { return commandLineMode_; }
+    [[nodiscard]] AccountLogOn& AccountSession() { return accountLogOn_; }
 
     // SessionHost
     void SetCaption(const QString& caption) override;
@@ -72,6 +75,7 @@ public:
     void AppendLogText(const QString& text, LogColour colour) override;
     void ReplaceLogStart(const QString& removed, const QString& notice) override;
     void ListCompleted() override;
+    void AccessTokenRefused() override;
     void SetTickRunning(bool running) override;
     void SetTimeoutProgress(int seconds) override;
 
@@ -102,6 +106,8 @@ private:
     MessageList list_;
     TcpPop3Socket socket_;
     Pop3Engine engine_;
+    OAuthNetwork oauthNetwork_;
+    AccountLogOn accountLogOn_;
     ProportionalLayout layout_;
     std::unique_ptr<WidgetLayoutSurface> surface_;
 

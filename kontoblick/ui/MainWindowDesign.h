@@ -49,18 +49,28 @@ inline constexpr ButtonDesign kSelectionButtons[] = {
 // List columns 1 to 6 (7 to 9 are hidden).
 inline constexpr int kColumnWidths[] = {600, 1440, 1440, 3000, 1440, 800};
 
-// Log-on dialog: client area 4695 x 2415.
-inline constexpr int kLoginWidth = 4695;
-inline constexpr int kLoginHeight = 2415;
-inline constexpr TwipsRect kServerLabel{120, 180, 1575, 315};
-inline constexpr TwipsRect kMailboxLabel{120, 780, 1575, 315};
-inline constexpr TwipsRect kPasswordLabel{120, 1260, 1575, 315};
-inline constexpr TwipsRect kServerField{1680, 180, 2895, 315};
-inline constexpr TwipsRect kMailboxField{1680, 780, 2895, 315};
-inline constexpr TwipsRect kPasswordField{1680, 1260, 2895, 315};
-inline constexpr TwipsRect kLoginOk{3480, 1860, 1095, 435};
-inline constexpr TwipsRect kLoginCancel{2280, 1860, 1095, 435};
-inline constexpr TwipsRect kLoginInfo{120, 1860, 1095, 435};
+// Log-on dialog: the account and provider rows above the designed server,
+// mailbox and password rows; the method and APOP below them.
+inline constexpr int kLoginWidth = 5415;
+inline constexpr int kLoginHeight = 5100;
+inline constexpr int kLoginLabelLeft = 120;
+inline constexpr int kLoginLabelWidth = 1575;
+inline constexpr int kLoginFieldLeft = 1680;
+inline constexpr int kLoginFieldWidth = 3615;
+inline constexpr int kLoginRowHeight = 330;
+inline constexpr int kAccountRow = 180;
+inline constexpr int kNameRow = 600;
+inline constexpr int kProviderRow = 1020;
+inline constexpr TwipsRect kHint{120, 1440, 5175, 735};
+inline constexpr int kServerRow = 2265;
+inline constexpr int kMailboxRow = 2685;
+inline constexpr int kMethodRow = 3105;
+inline constexpr int kPasswordRow = 3525;
+inline constexpr TwipsRect kApop{1680, 3945, 3615, 330};
+inline constexpr TwipsRect kLoginOk{4200, 4485, 1095, 435};
+inline constexpr TwipsRect kLoginCancel{3000, 4485, 1095, 435};
+inline constexpr TwipsRect kLoginInfo{120, 4485, 1095, 435};
+inline constexpr TwipsRect kLoginRemove{1320, 4485, 1575, 435};
 
 // Preview window: client area 8910 x 5760.
 inline constexpr int kPreviewWidth = 8910;

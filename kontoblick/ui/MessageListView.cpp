@@ -1,5 +1,7 @@
 #include "MessageListView.h"
 
+#include "NewMessageDelegate.h"
+
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -25,6 +27,7 @@ MessageListView::MessageListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    setItemDelegate(new NewMessageDelegate(this));
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);

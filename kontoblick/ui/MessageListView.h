@@ -8,7 +8,8 @@
 // Shift+F10) offers every command with its key. A mark set or cleared is
 // announced to screen readers as a change of the row's checked state, and
 // the keyboard's current cell moves to the row's check box, so the reader
-// says "markiert".
+// says "markiert". Messages new since the last log-on show in bold with a
+// dot, and are read out with "neu".
 #pragma once
 
 #include <QTreeView>

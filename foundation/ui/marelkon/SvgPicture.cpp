@@ -17,6 +17,12 @@ QSize SvgPicture::sizeHint() const {
     return renderer_.defaultSize();
 }
 
+void SvgPicture::Show(const QByteArray& svg, const QString& accessibleName) {
+    renderer_.load(svg);
+    setAccessibleName(accessibleName);
+    update();
+}
+
 void SvgPicture::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     renderer_.render(&painter, QRectF(rect()));

@@ -13,6 +13,9 @@ class SvgPicture : public QWidget {
 public:
     SvgPicture(const QString& resource, const QString& accessibleName, QWidget* parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
+    // Draws `svg` from now on, described to screen readers as `accessibleName`
+    // (a picture whose words change with the situation).
+    void Show(const QByteArray& svg, const QString& accessibleName);
 
 signals:
     void clicked();

@@ -8,6 +8,7 @@
 // asserts nothing. Runs on a throw-away settings folder and never touches the
 // user's settings.
 #include "marelkon/ProgramIdentity.h"
+#include "marelkon/Scrambler.h"
 #include "marelkon/Services.h"
 #include "marelkon/SettingsStore.h"
 #include "tarnpost/app/AddressListText.h"
@@ -16,6 +17,7 @@
 #include "tarnpost/app/AddressPickerDialog.h"
 #include "tarnpost/app/AddressPopupMenu.h"
 #include "tarnpost/app/MainWindow.h"
+#include "tarnpost/app/SettingNames.h"
 #include "tarnpost/app/TrayIcon.h"
 #include "tarnpost/protocol/CurlHttpTransfer.h"
 
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -93,17 +96,23 @@ Figures Measure(int rounds, const std::function<void()>& prepare,
 // How many keys reach an address in the picker: for a sample of addresses,
 // the fewest typed characters (a piece of the address of up to five) plus
 // Down presses to it in the filtered list, Enter not counted.
-QString KeystrokesToReach(const QList<PickerEntry>& entries) {
-    constexpr int kSample = 40;
+QString KeystrokesToReach(const QList<PickerEntry>& entries, int sample) {
     constexpr int kLongestPiece = 5;
     QList<int> keys;
-    for (int n = 0; n < kSample; ++n) {
+    QHash<QString, QList<int>> filtered;
+    for (int n = 0; n < sample; ++n) {
         const int target = static_cast<int>((static_cast<qsizetype>(n) * 7919) % entries.size());
+        // Memoised per piece: many addresses share their short pieces.
         const QString& address = entries.at(target).address;
         int best = std::numeric_limits<int>::max();
         for (int length = 1; length <= kLongestPiece && length < best; ++length) {
             for (qsizetype start = 0; start + length <= address.size(); ++start) {
-                const QList<int> found = FilterPickerEntries(entries, address.mid(start, length));
+                const QString piece = address.mid(start, length);
+                auto known = filtered.constFind(piece);
+                if (known == filtered.constEnd()) {
+                    known = filtered.insert(piece, FilterPickerEntries(entries, piece));
+                }
+                const QList<int>& found = *known;
                 const auto place = found.indexOf(target);
                 if (place >= 0) {
                     best = std::min(best, length + static_cast<int>(place));
@@ -115,7 +124,7 @@ QString KeystrokesToReach(const QList<PickerEntry>& entries) {
     std::sort(keys.begin(), keys.end());
     return QStringLiteral("Keys to reach an address in the picker (%1 sampled of %2, typed "
                           "characters + Down presses): median %3, most %4\n")
-        .arg(kSample)
+        .arg(sample)
         .arg(entries.size())
         .arg(keys.at(keys.size() / 2))
         .arg(keys.last());
@@ -131,7 +140,11 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds per figure."),
                       QStringLiteral("n"), QStringLiteral("15")});
+    parser.addOption({QStringLiteral("reach"),
+                      QStringLiteral("Addresses sampled for the keys that reach them."),
+                      QStringLiteral("n"), QStringLiteral("40")});
     parser.process(app);
+    const int reachSample = std::max(1, parser.value(QStringLiteral("reach")).toInt());
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QTemporaryDir folder;
@@ -239,6 +252,22 @@ int main(int argc, char* argv[]) {
     const auto prepareWhenIdle = [&] {
         QCoreApplication::processEvents();
     };
+    // What a list reply itself does before the window is idle again: the
+    // menu's copy stored, or the page's list refilled (which stores it too).
+    const auto storeReply = [&] {
+        useChanged = !useChanged;
+        entries = SaveMenuAddresses(useChanged ? changed : list) ? kAddressCount : 0;
+    };
+    QString notDeleted;
+    const auto fillChangeList = [&] {
+        useChanged = !useChanged;
+        window.Lists().FillAddressListView(window.Lists().ChgList(), useChanged ? changed : list,
+                                           notDeleted);
+        entries = window.Lists().ChgList().Count();
+    };
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+    };
 
     struct Row {
         QString what;
@@ -246,7 +275,19 @@ int main(int argc, char* argv[]) {
         std::function<void()> work;
     };
     const QList<Row> rows{
-        {QStringLiteral("read and unscramble Local4PUM"), nullptr,
+        {QStringLiteral("unscramble Local4PUM"), nullptr,
+         [&] {
+             entries = static_cast<int>(
+                 marelkon::ScrambleText(
+                     marelkon::GetAppSetting(SettingName::kMenuAddresses, QString()), false)
+                     .size());
+         }},
+        {QStringLiteral("scramble Local4PUM"), nullptr,
+         [&] {
+             entries =
+                 static_cast<int>(marelkon::ScrambleText(MenuAddressesText(list), true).size());
+         }},
+        {QStringLiteral("read Local4PUM, known value"), nullptr,
          [&] {
              entries = static_cast<int>(LoadMenuAddresses().size());
          }},
@@ -262,6 +303,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("QMenu, flat, after a change"), keptMenu, buildQMenu(false)},
         {QStringLiteral("QMenu, cascading, first build"), freshMenu, buildQMenu(true)},
         {QStringLiteral("QMenu, cascading, after a change"), keptMenu, buildQMenu(true)},
+        {QStringLiteral("list reply: store Local4PUM"), settle, storeReply},
+        {QStringLiteral("list reply: refill the list of \"Ändern\""), settle, fillChangeList},
         {QStringLiteral("idle preparation after a change, flat"), changeUnprepared,
          prepareWhenIdle},
         {QStringLiteral("picker keystroke: filter and repaint"), openPicker, keystroke},
@@ -292,6 +335,6 @@ int main(int argc, char* argv[]) {
     if (window.Picker() != nullptr) {
         window.Picker()->hide();
     }
-    out << KeystrokesToReach(PickerEntries(BuildAddressMenu(false), {}));
+    out << KeystrokesToReach(PickerEntries(BuildAddressMenu(false), {}), reachSample);
     return 0;
 }

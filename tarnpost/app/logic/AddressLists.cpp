@@ -1,8 +1,10 @@
 #include "tarnpost/app/AddressLists.h"
 
+#include "marelkon/Clipboard.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/MessageTemplates.h"
 #include "tarnpost/app/AddressListText.h"
+#include "tarnpost/app/AddressMenu.h"
 #include "tarnpost/app/ExpiryDates.h"
 #include "tarnpost/app/PurposeNotes.h"
 
@@ -29,6 +31,14 @@ void ReportNotDeletedAddresses(QString& notDeletedAddresses) {
 }
 
 } // namespace
+
+QString SortedByText(int sortKey, int sortOrder) {
+    static const QStringList columns{QStringLiteral("Adresse"), QStringLiteral("Verfallsdatum"),
+                                     QStringLiteral("Verwendungszweck")};
+    return QStringLiteral("Sortiert nach %1, %2.")
+        .arg(columns.value(sortKey, columns.first()),
+             sortOrder == 0 ? QStringLiteral("aufsteigend") : QStringLiteral("absteigend"));
+}
 
 AddressList& AddressLists::View(AddressListView view) {
     return view == AddressListView::Change ? chgList_ : delList_;
@@ -69,6 +79,22 @@ void AddressLists::ListViewColumnClicks(AddressList& view, int column) {
     }
 }
 
+void AddressLists::SortByColumn(AddressList& view, int column) {
+    ListViewColumnClicks(view, column);
+    host_.SetStatusText(SortedByText(view.SortKey(), view.SortOrder()));
+}
+
+void AddressLists::CopySelectedAddress(AddressList& view) {
+    const QString address = view.SelectedText();
+    if (address.isEmpty()) {
+        host_.SetStatusText(
+            QStringLiteral("Bitte wählen Sie zuerst eine Adresse aus der Liste aus."));
+        return;
+    }
+    marelkon::PutOnClipboard(address);
+    host_.SetStatusText(OnClipboardText(address));
+}
+
 void AddressLists::ChgList_ItemClick(int index, Calendar& calendar, const QDate& today) {
     if (index < 1 || index > chgList_.Count()) {
         return;
@@ -80,14 +106,14 @@ void AddressLists::ChgList_ItemClick(int index, Calendar& calendar, const QDate&
         calendar.SetValue(DefaultExpiryDate(today));
     }
     rememberedRow_ = index;
-    notes_.ShowPurposeNote(chgList_.Text(index), host_);
+    host_.ShowRowNote(notes_.PurposeNoteText(chgList_.Text(index)));
 }
 
 void AddressLists::DelList_ItemClick(int index) {
     if (index < 1 || index > delList_.Count()) {
         return;
     }
-    notes_.ShowPurposeNote(delList_.Text(index), host_);
+    host_.ShowRowNote(notes_.PurposeNoteText(delList_.Text(index)));
 }
 
 } // namespace tarnpost

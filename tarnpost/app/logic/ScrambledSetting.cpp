@@ -6,6 +6,8 @@
 #include "marelkon/SettingsStore.h"
 #include "marelkon/Windows1252.h"
 
+#include <QHash>
+
 namespace tarnpost {
 
 namespace {
@@ -13,6 +15,20 @@ namespace {
 // A scrambled value consists of hexadecimal digits only, so this text can
 // never be a stored one.
 const QString kAbsent = QStringLiteral("<absent>");
+
+// The last value stored or read under each key, scrambled and plain. The
+// menu's address list is read again after every list reply; unscrambling its
+// hundreds of kilobytes each time would stall the window, and the stored
+// text decides alone what the plain text is.
+struct KnownValue {
+    QString scrambled;
+    QString plain;
+};
+
+QHash<QString, KnownValue>& KnownValues() {
+    static QHash<QString, KnownValue> known;
+    return known;
+}
 
 } // namespace
 
@@ -31,6 +47,7 @@ bool SaveScrambledSetting(const QString& key, const QString& plainText, const QS
         return false;
     }
     marelkon::SaveAppSetting(key, scrambled);
+    KnownValues().insert(key, {scrambled, plainText});
     return true;
 }
 
@@ -39,7 +56,11 @@ QString LoadScrambledSetting(const QString& key, const QString& defaultText) {
     if (stored == kAbsent) {
         return defaultText;
     }
-    return marelkon::ScrambleText(stored, false);
+    KnownValue& known = KnownValues()[key];
+    if (known.scrambled != stored || known.scrambled.isNull()) {
+        known = {stored, marelkon::ScrambleText(stored, false)};
+    }
+    return known.plain;
 }
 
 } // namespace tarnpost

@@ -2,6 +2,7 @@
 // the remembered row, the row clicks and the refused-deletion report.
 #include "marelkon/Scrambler.h"
 #include "marelkon/SettingsStore.h"
+#include "marelkon/testing/FakeClipboard.h"
 #include "marelkon/testing/FakeDialogs.h"
 #include "marelkon/testing/TestSandbox.h"
 #include "tarnpost/app/AddressListText.h"
@@ -22,7 +23,9 @@ class RecordingHost final : public AddressListHost {
 public:
     void SetStatusText(const QString& text) override { statusTexts.append(text); }
     void SetChangeButtonsEnabled(bool enabled) override { changeButtons.append(enabled); }
+    void ShowRowNote(const QString& text) override { rowNotes.append(text); }
     QStringList statusTexts;
+    QStringList rowNotes;
     QList<bool> changeButtons;
 };
 
@@ -227,18 +230,47 @@ private slots:
 
         f.lists.ChgList_ItemClick(2, calendar, today);
         QCOMPARE(calendar.Value(), QDate(2003, 12, 24));
-        QCOMPARE(f.host.statusTexts.last(), QStringLiteral("Forum"));
+        QCOMPARE(f.host.rowNotes.last(), QStringLiteral("Forum"));
 
         f.lists.ChgList_ItemClick(3, calendar, today); // "(kein)": one month after today
         QCOMPARE(calendar.Value(), QDate(2004, 2, 29));
         QCOMPARE(f.lists.RememberedRow(), 3);
-        QCOMPARE(f.host.statusTexts.last(),
+        QCOMPARE(f.host.rowNotes.last(),
                  QStringLiteral("(Für charlie@tp.example wurde kein Verwendungszweck angegeben)"));
 
         f.lists.FillAddressListView(f.lists.DelList(), kFourAddresses, f.notDeleted);
         f.lists.DelList_ItemClick(2);
-        QCOMPARE(f.host.statusTexts.last(), QStringLiteral("Forum"));
+        QCOMPARE(f.host.rowNotes.last(), QStringLiteral("Forum"));
         QCOMPARE(f.lists.RememberedRow(), 3);
+        // The row is read out with its note: the note is not announced again.
+        QVERIFY(f.host.statusTexts.isEmpty());
+    }
+
+    // Keyboard and header clicks sort alike and say the new order; Ctrl+C
+    // copies the selected row's address and says so.
+    void sortingAndCopyingAreSaid() {
+        Fixture f;
+        marelkon::testing::FakeClipboard clipboard;
+        marelkon::ScopedService<marelkon::Clipboard> clipboardScope(clipboard);
+        AddressList& chg = f.lists.ChgList();
+        f.lists.FillAddressListView(chg, kFourAddresses, f.notDeleted);
+        f.lists.SortByColumn(chg, 2);
+        QCOMPARE(f.host.statusTexts.last(),
+                 QStringLiteral("Sortiert nach Verfallsdatum, aufsteigend."));
+        f.lists.SortByColumn(chg, 2);
+        QCOMPARE(f.host.statusTexts.last(),
+                 QStringLiteral("Sortiert nach Verfallsdatum, absteigend."));
+        QCOMPARE(f.lists.ListSortColumn(), 2);
+
+        f.lists.CopySelectedAddress(chg);
+        QCOMPARE(f.host.statusTexts.last(),
+                 QStringLiteral("Bitte wählen Sie zuerst eine Adresse aus der Liste aus."));
+        QVERIFY(clipboard.history.isEmpty());
+        chg.Select(3);
+        f.lists.CopySelectedAddress(chg);
+        QCOMPARE(clipboard.text, QStringLiteral("charlie@tp.example"));
+        QCOMPARE(f.host.statusTexts.last(),
+                 QStringLiteral("Die Adresse charlie@tp.example liegt in der Zwischenablage."));
     }
 
     void refusedDeletionsAreReportedOnce() {

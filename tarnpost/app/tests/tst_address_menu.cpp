@@ -204,6 +204,35 @@ private slots:
         QCOMPARE(addresses, found);
     }
 
+    // The entry Enter takes is the one the typing most likely means: the
+    // address that begins with it, then one with a part that begins with it.
+    void pickerRanking_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("start, whole part, inside, note")
+            << "shop" << QStringList{"shop-1@x", "shop42@x", "mail-shop@x", "zshop@x", "anna@x"};
+        QTest::newRow("whole part, then part start, nearer first")
+            << "42" << QStringList{"max-42@x", "shop42@x", "max-421@x", "a142@x"};
+        QTest::newRow("a separator typed first") << "-42" << QStringList{"max-42@x", "max-421@x"};
+        QTest::newRow("the first word ranks, the others only filter")
+            << "42 shop" << QStringList{"shop42@x"};
+    }
+    void pickerRanking() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, found);
+        const AddressMenu menu = BuildAddressMenu(
+            QStringLiteral(
+                "zshop@x shop-1@x a142@x mail-shop@x max-421@x max-42@x shop42@x anna@x"),
+            false);
+        const QList<PickerEntry> entries =
+            PickerEntries(menu, {{QStringLiteral("anna@x"), QStringLiteral("Shop-Bestellung")}});
+        QStringList addresses;
+        for (const int i : FilterPickerEntries(entries, filter)) {
+            addresses.append(entries.at(i).address);
+        }
+        QCOMPARE(addresses, found);
+    }
+
     void menuFitsScreen() {
         const QString stored = QStringLiteral("a1@x a2@x a3@x b1@x");
         const AddressMenu flat = BuildAddressMenu(stored, false); // 4 + 3 rows

@@ -3,6 +3,7 @@
 // hang-up offer, and what the command line asks for.
 #include "marelkon/testing/FakeDialogs.h"
 #include "marelkon/testing/FakeNetState.h"
+#include "tarnpost/app/SpokenStatus.h"
 #include "tarnpost/app/StartOptions.h"
 #include "tarnpost/app/WindowFlow.h"
 
@@ -214,6 +215,23 @@ private slots:
         const QString line = CommandLineText(arguments);
         QCOMPARE(StartsHidden(line), hidden);
         QCOMPARE(IsPhoenixRestart(line), phoenix);
+    }
+
+    void spokenStatusTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("result") << "Neue Adresse angelegt und in der Zwischenablage." << true;
+        QTest::newRow("busy") << "Bitte warten, die letzte Anforderung wird noch bearbeitet..."
+                              << true;
+        QTest::newRow("no answer") << "Keine Verbindung ..." << true;
+        QTest::newRow("start") << "Starte Anfrage ..." << false;
+        QTest::newRow("receiving") << "Erhalte Daten ... (87 byte)" << false;
+        QTest::newRow("received") << "OK" << false;
+    }
+    void spokenStatusTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, spoken);
+        QCOMPARE(IsSpokenStatusText(text), spoken);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "tarnpost/app/ScrambledSetting.h"
 #include "tarnpost/app/SettingNames.h"
 #include "tarnpost/app/StatusPanels.h"
+#include "tarnpost/app/WelcomeTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,9 @@ private slots:
         QCOMPARE(rig.Tabs()->currentIndex(), page);
         QCOMPARE(rig.window->windowTitle(), QStringLiteral("TarnP@st"));
         QVERIFY(rig.Child(QStringLiteral("Image2"))->isHidden());
+        // The start page tells the way to the addresses that this desktop has.
+        QCOMPARE(rig.Child(QStringLiteral("WelcomeImg"))->accessibleName().contains(u"Infobereich"),
+                 trayAvailable);
         QCOMPARE(rig.tray.adds, 1);
         QCOMPARE(rig.tray.toolTip,
                  QStringLiteral(" TarnP@st: Klick links für Menü, rechts für Dialog ... "));
@@ -68,6 +72,19 @@ private slots:
                         rig.window->Popup().Menu()->isVisible());
             rig.window->Popup().Menu()->hide();
         }
+    }
+
+    // The drawing's first step names the tray icon; without a tray it names
+    // the keys instead.
+    void welcomePictureWithoutTray() {
+        QFile drawing(QStringLiteral(":/tarnpost/willkommen.svg"));
+        QVERIFY(drawing.open(QIODevice::ReadOnly));
+        const QByteArray withTray = drawing.readAll();
+        QVERIFY(withTray.contains("Infobereich klicken"));
+        const QByteArray withoutTray = WelcomePictureSvg(withTray, false);
+        QVERIFY(!withoutTray.contains("Infobereich"));
+        QVERIFY(withoutTray.contains("Strg+M"));
+        QCOMPARE(WelcomePictureSvg(withTray, true), withTray);
     }
 
     // A later start of Tarnpost hands its command line to this one.

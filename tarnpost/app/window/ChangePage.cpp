@@ -31,8 +31,11 @@ ChangePage::ChangePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     chgList_ = new QTreeView(frame);
     chgList_->setObjectName(QStringLiteral("ChgList"));
     chgList_->setAccessibleName(QStringLiteral("Adressen und Verfallsdaten"));
-    ShowAddressList(chgList_, lists_.ChgList(),
-                    [this](int column) { lists_.ListViewColumnClicks(lists_.ChgList(), column); });
+    const auto sortBy = [this](int column) {
+        lists_.SortByColumn(lists_.ChgList(), column);
+    };
+    ShowAddressList(chgList_, lists_.ChgList(), sortBy);
+    AddListCommands(chgList_, sortBy, [this] { lists_.CopySelectedAddress(lists_.ChgList()); });
     myChgCal_ = new ExpiryCalendar(frame);
     myChgCal_->setObjectName(QStringLiteral("MyChgCal"));
     myChgCal_->setAccessibleName(QStringLiteral("Neues Verfallsdatum"));

@@ -34,8 +34,11 @@ DeletePage::DeletePage(ButtonArray& buttons, AddressLists& lists, QWidget* paren
     delList_ = new QTreeView(frame);
     delList_->setObjectName(QStringLiteral("DelList"));
     delList_->setAccessibleName(QStringLiteral("Adressen zum Löschen"));
-    ShowAddressList(delList_, lists_.DelList(),
-                    [this](int column) { lists_.ListViewColumnClicks(lists_.DelList(), column); });
+    const auto sortBy = [this](int column) {
+        lists_.SortByColumn(lists_.DelList(), column);
+    };
+    ShowAddressList(delList_, lists_.DelList(), sortBy);
+    AddListCommands(delList_, sortBy, [this] { lists_.CopySelectedAddress(lists_.DelList()); });
     QPushButton* deleteButton = buttons.Add(3, QStringLiteral("Markierte Adressen löschen"), frame);
 
     auto* buttonColumn = new QVBoxLayout;

@@ -23,6 +23,7 @@
 #include "tarnpost/app/NewAddressPage.h"
 #include "tarnpost/app/OptionsPage.h"
 #include "tarnpost/app/ProgramStarter.h"
+#include "tarnpost/app/SpokenStatus.h"
 #include "tarnpost/app/StartOptions.h"
 #include "tarnpost/app/StatusPanels.h"
 #include "tarnpost/app/TrayIcon.h"
@@ -335,7 +336,11 @@ void MainWindow::ShowLayer(int layer) {
 }
 
 void MainWindow::SetStatusText(const QString& text) {
-    status_->SetStatusText(text);
+    if (IsSpokenStatusText(text)) {
+        status_->SetStatusText(text);
+    } else {
+        status_->SetQuietStatusText(text);
+    }
     QueueCancelButtonUpdate(); // every request starts and ends with a status text
 }
 
@@ -627,6 +632,10 @@ void MainWindow::RequestAuth() {
 
 void MainWindow::RequestMenuList() {
     client_.Commands().RequestMenuList();
+}
+
+void MainWindow::ShowRowNote(const QString& text) {
+    status_->SetQuietStatusText(text);
 }
 
 void MainWindow::SetChangeButtonsEnabled(bool enabled) {

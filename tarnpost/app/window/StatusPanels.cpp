@@ -1,5 +1,7 @@
 #include "tarnpost/app/StatusPanels.h"
 
+#include "tarnpost/app/AnnouncingLabel.h"
+
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -26,7 +28,7 @@ QLabel* Panel(const QString& name, QWidget* parent) {
 
 StatusPanels::StatusPanels(QWidget* parent)
     : QStatusBar(parent)
-    , statusLabel_(Panel(QStringLiteral("StatusPanel"), this))
+    , statusLabel_(new AnnouncingLabel(this))
     , progressLabel_(Panel(QStringLiteral("ProgressPanel"), this))
     , cancelButton_(new QToolButton(this))
     , timeLabel_(Panel(QStringLiteral("TimePanel"), this))
@@ -37,7 +39,8 @@ StatusPanels::StatusPanels(QWidget* parent)
     setContentsMargins(0, 0, kRightMargin, 0);
     progressLabel_->setAccessibleName(QStringLiteral("Fortschritt der Anfrage"));
     progressLabel_->setFixedSize(ProgressRow::kWidth, kStripHeight);
-    statusLabel_->setText(kReadyStatusText);
+    statusLabel_->setObjectName(QStringLiteral("StatusPanel"));
+    statusLabel_->SetQuietText(kReadyStatusText);
     addWidget(statusLabel_, 1);
     cancelButton_->setObjectName(QStringLiteral("CancelRequestButton"));
     cancelButton_->setText(QStringLiteral("Abbrechen"));
@@ -53,7 +56,12 @@ StatusPanels::StatusPanels(QWidget* parent)
 }
 
 void StatusPanels::SetStatusText(const QString& text) {
-    statusLabel_->setText(text);
+    statusLabel_->Announce(text);
+    ticks_.Restart();
+}
+
+void StatusPanels::SetQuietStatusText(const QString& text) {
+    statusLabel_->SetQuietText(text);
     ticks_.Restart();
 }
 
@@ -61,7 +69,7 @@ bool StatusPanels::AgeStatusLine() {
     if (!ticks_.Tick()) {
         return false;
     }
-    statusLabel_->setText(kReadyStatusText); // directly: the counter stays -1
+    statusLabel_->SetQuietText(kReadyStatusText); // directly: the counter stays -1
     return true;
 }
 

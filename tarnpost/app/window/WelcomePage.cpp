@@ -1,7 +1,9 @@
 #include "tarnpost/app/WelcomePage.h"
 
 #include "marelkon/SvgPicture.h"
+#include "tarnpost/app/WelcomeTexts.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,14 +11,18 @@
 
 namespace tarnpost {
 
+namespace {
+
+const QString kPictureResource = QStringLiteral(":/tarnpost/willkommen.svg");
+
+} // namespace
+
 WelcomePage::WelcomePage(std::function<void()> openMenu, QWidget* parent)
     : QWidget(parent)
+    , picture_(new marelkon::SvgPicture(kPictureResource, WelcomePictureName(true), this))
     , way_(new QLabel(this)) {
     setObjectName(QStringLiteral("Layer0"));
-    auto* picture = new marelkon::SvgPicture(
-        QStringLiteral(":/tarnpost/willkommen.svg"),
-        QStringLiteral("Willkommen bei Tarnpost: Wegwerf-Adressen aus dem Infobereich"), this);
-    picture->setObjectName(QStringLiteral("WelcomeImg"));
+    picture_->setObjectName(QStringLiteral("WelcomeImg"));
     way_->setObjectName(QStringLiteral("WayToAddresses"));
     way_->setTextFormat(Qt::PlainText);
     way_->setWordWrap(true);
@@ -31,18 +37,18 @@ WelcomePage::WelcomePage(std::function<void()> openMenu, QWidget* parent)
     row->addWidget(open);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(picture, 1);
+    layout->addWidget(picture_, 1);
     layout->addLayout(row);
     SetTrayAvailable(true);
 }
 
 void WelcomePage::SetTrayAvailable(bool available) {
-    way_->setText(available
-                      ? QStringLiteral("Ihre Adressen erreichen Sie mit einem Klick links auf "
-                                       "das Tarnpost-Symbol im Infobereich oder hier:")
-                      : QStringLiteral("Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im "
-                                       "Infobereich. Ihre Adressen erreichen Sie hier, mit "
-                                       "Strg+M oder mit dem Befehl \"tarnpost --menu\":"));
+    way_->setText(WayToAddressesText(available));
+    QFile drawing(kPictureResource);
+    if (drawing.open(QIODevice::ReadOnly)) {
+        picture_->Show(WelcomePictureSvg(drawing.readAll(), available),
+                       WelcomePictureName(available));
+    }
 }
 
 } // namespace tarnpost

@@ -172,7 +172,7 @@ QString DovecotServer::Configuration() const {
     line(QStringLiteral("protocols"), QStringLiteral("pop3"));
     line(QStringLiteral("listen"), QStringLiteral("127.0.0.1"));
     line(QStringLiteral("disable_plaintext_auth"), QStringLiteral("no"));
-    line(QStringLiteral("auth_mechanisms"), QStringLiteral("plain"));
+    line(QStringLiteral("auth_mechanisms"), options_.mechanisms);
     line(QStringLiteral("auth_failure_delay"), QStringLiteral("0"));
     line(QStringLiteral("default_internal_user"), internalUser);
     line(QStringLiteral("default_internal_group"), internalUser);
@@ -180,9 +180,23 @@ QString DovecotServer::Configuration() const {
     line(QStringLiteral("first_valid_uid"), QStringLiteral("1"));
     line(QStringLiteral("mail_location"), QStringLiteral("maildir:~/Maildir"));
     line(QStringLiteral("pop3_uidl_format"), QStringLiteral("%08Xu%08Xv"));
+    // The password is kept in plain text, so that every mechanism can check it
+    // (SCRAM and APOP need more than a hash of it).
     conf += QStringLiteral("passdb {\n  driver = passwd-file\n  args = scheme=PLAIN "
                            "username_format=%u ") +
-            Path(QStringLiteral("passwd")) + QStringLiteral("\n}\n");
+            Path(QStringLiteral("passwd")) + u'\n';
+    if (!options_.oauth2Settings.isEmpty()) {
+        QStringList others = options_.mechanisms.split(u' ', Qt::SkipEmptyParts);
+        others.removeIf([](const QString& mechanism) {
+            return mechanism.compare(u"xoauth2", Qt::CaseInsensitive) == 0 ||
+                   mechanism.compare(u"oauthbearer", Qt::CaseInsensitive) == 0;
+        });
+        conf += QStringLiteral("  mechanisms = ") + others.join(u' ') +
+                QStringLiteral("\n}\npassdb {\n  driver = oauth2\n"
+                               "  mechanisms = xoauth2 oauthbearer\n  args = ") +
+                Path(QStringLiteral("oauth2.conf")) + u'\n';
+    }
+    conf += QStringLiteral("}\n");
     conf += QStringLiteral("userdb {\n  driver = static\n  args = uid=") + MailUser() +
             QStringLiteral(" gid=") + groupName + QStringLiteral(" home=") +
             Path(QStringLiteral("home")) + QStringLiteral("/%u\n}\n");
@@ -212,6 +226,11 @@ bool DovecotServer::StartOnce(bool samePorts, QString* error) {
     }
     if (!HasTls()) {
         tlsPort_ = 0;
+    }
+    if (!options_.oauth2Settings.isEmpty() &&
+        !WriteFile(Path(QStringLiteral("oauth2.conf")), options_.oauth2Settings.toUtf8())) {
+        *error = QStringLiteral("cannot write the oauth2 settings");
+        return false;
     }
     const QString conf = Path(QStringLiteral("dovecot.conf"));
     if (port_ == 0 || !WriteFile(conf, Configuration().toUtf8())) {

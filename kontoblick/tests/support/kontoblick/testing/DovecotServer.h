@@ -27,6 +27,15 @@ public:
         // PEM files; TLS is on when both are given.
         QString certificateFile;
         QString keyFile;
+        // Dovecot's "auth_mechanisms": the SASL mechanisms it offers, from
+        // "plain login scram-sha-256 apop xoauth2 oauthbearer" (APOP is not
+        // named in the SASL line; it puts a timestamp into the greeting).
+        // USER/PASS needs "plain".
+        QString mechanisms = QStringLiteral("plain");
+        // The settings file of a passdb oauth2 (OAuthTestProvider::
+        // DovecotSettings): XOAUTH2 and OAUTHBEARER are checked there, the
+        // other mechanisms against the passwd-file.
+        QString oauth2Settings;
     };
 
     DovecotServer();

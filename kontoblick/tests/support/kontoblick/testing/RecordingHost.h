@@ -49,6 +49,7 @@ public:
             log = QStringLiteral("<log out of step>");
         }
     }
+    void AccessTokenRefused() override { ++accessTokenRefusals; }
     void SetTickRunning(bool running) override { tickRunning = running; }
     void SetTimeoutProgress(int seconds) override { progress = seconds; }
 
@@ -66,6 +67,7 @@ public:
     QList<LogPiece> pieces;
     bool tickRunning = false;
     int progress = 0;
+    int accessTokenRefusals = 0;
 };
 
 } // namespace kontoblick::testing

@@ -26,7 +26,14 @@ class AddressListHost : public StatusLine {
 public:
     // Enables or disables "Übernehmen" and "Datum löschen" (Btn 8 and 9).
     virtual void SetChangeButtonsEnabled(bool enabled) = 0;
+    // Shows the purpose note of the row the user moved to in the status line,
+    // without announcing it: a screen reader reads the row with its note.
+    virtual void ShowRowNote(const QString& text) = 0;
 };
+
+// "Sortiert nach Verfallsdatum, absteigend.": a list's order in words
+// (`sortKey` 0-based, `sortOrder` 0 ascending, 1 descending).
+[[nodiscard]] QString SortedByText(int sortKey, int sortOrder);
 
 class AddressLists {
 public:
@@ -53,6 +60,14 @@ public:
     // header as last time (in either view) flips this view's direction;
     // another one becomes this view's sort column.
     void ListViewColumnClicks(AddressList& view, int column);
+
+    // The same from the keyboard or a header click, with the new order said
+    // in the status line ("Sortiert nach Adresse, aufsteigend.").
+    void SortByColumn(AddressList& view, int column);
+
+    // Ctrl+C in a list: the selected row's address goes to the clipboard, and
+    // the status line says so (or that no row is selected).
+    void CopySelectedAddress(AddressList& view);
 
     // ChgList_ItemClick: sets `calendar` (MyChgCal) to the row's date, or to
     // the default expiry date when it has none; remembers the row; shows its

@@ -4,7 +4,14 @@
 //
 // Filtering: the typed text is cut into words at blanks; an entry matches
 // when each word occurs in its address or in its note, ignoring case. The
-// entries keep the menu's order (sorted by character code, in lower case).
+// first word orders the matches, so that the first entry, which Enter
+// chooses, is the one the typing most likely means: the addresses that begin
+// with it, then those that hold it as a whole part (parts are parted by "-",
+// ".", "_", "@" and where letters and digits meet: "42" in "max-42@..."),
+// then those with a part that begins with it ("shop" in "max-shop42@..."),
+// then the other addresses that hold it, nearer the start first, then the
+// notes that hold it. Ties keep the menu's order (sorted by character code,
+// in lower case).
 #pragma once
 
 #include "tarnpost/app/AddressMenu.h"

@@ -3,8 +3,10 @@
 #include "marelkon/TwipsGeometry.h"
 #include "tarnpost/app/AddressList.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -22,6 +24,29 @@ void ShowSorting(QHeaderView* header, const AddressList& list) {
     header->setSortIndicatorShown(list.Sorted());
     header->setSortIndicator(list.SortKey(),
                              list.SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// Qt 6.4's views do not tell screen readers that a tick changed: the cell
+// says so itself, as AT-SPI's "state-changed:checked".
+void TellCheckChanged(QTreeView* view, const QModelIndex& first, const QModelIndex& last) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+    if (table == nullptr) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    for (int row = first.row(); row <= last.row(); ++row) {
+        for (int column = first.column(); column <= last.column(); ++column) {
+            if (QAccessibleInterface* cell = table->cellAt(row, column)) {
+                QAccessibleStateChangeEvent event(cell, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -56,6 +81,35 @@ void ShowAddressList(QTreeView* view, AddressList& list,
                      [header, &list] { ShowSorting(header, list); });
     QObject::connect(header, &QHeaderView::sectionClicked, view,
                      [columnClicked](int section) { columnClicked(section + 1); });
+    QObject::connect(
+        view->model(), &QAbstractItemModel::dataChanged, view,
+        [view](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+            if (roles.contains(Qt::CheckStateRole)) {
+                TellCheckChanged(view, first, last);
+            }
+        });
+}
+
+void AddListCommands(QTreeView* view, const std::function<void(int column)>& sortBy,
+                     const std::function<void()>& copy) {
+    // Commands of the focused list, also in its context menu (the menu key),
+    // where a screen reader reads them with their keys.
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto add = [view](const QString& text, const QKeySequence& keys,
+                            const std::function<void()>& run) {
+        auto* action = new QAction(text, view);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(action, &QAction::triggered, view, run);
+        view->addAction(action);
+    };
+    add(QStringLiteral("Adresse &kopieren"), QKeySequence::Copy, copy);
+    static const char* const kColumns[] = {"&Adresse", "&Verfallsdatum", "Verwendungs&zweck"};
+    for (int column = 1; column <= 3; ++column) {
+        add(QStringLiteral("Nach %1 sortieren").arg(QString::fromUtf8(kColumns[column - 1])),
+            QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + column)),
+            [sortBy, column] { sortBy(column); });
+    }
 }
 
 } // namespace tarnpost

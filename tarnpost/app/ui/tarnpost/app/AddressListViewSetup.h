@@ -20,6 +20,12 @@ class AddressList;
 void ShowAddressList(QTreeView* view, AddressList& list,
                      const std::function<void(int column)>& columnClicked);
 
+// The list's keyboard commands, also offered in its context menu: Ctrl+C
+// runs `copy`; Ctrl+1, Ctrl+2 and Ctrl+3 sort by the column of that number
+// as a click on its header does (`sortBy` receives it, 1-based).
+void AddListCommands(QTreeView* view, const std::function<void(int column)>& sortBy,
+                     const std::function<void()>& copy);
+
 // A search field that filters `list` as the user types (AddressList::SetFilter).
 [[nodiscard]] QLineEdit* NewFilterField(AddressList& list, QWidget* parent);
 

@@ -137,6 +137,7 @@ private:
     void RequestMenuList() override;
     // AddressListHost
     void SetChangeButtonsEnabled(bool enabled) override;
+    void ShowRowNote(const QString& text) override;
 
     TrayIcon& tray_;
     const QString commandLine_;

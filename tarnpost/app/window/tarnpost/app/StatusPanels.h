@@ -14,13 +14,18 @@ class QToolButton;
 
 namespace tarnpost {
 
+class AnnouncingLabel;
+
 class StatusPanels final : public QStatusBar {
     Q_OBJECT
 public:
     explicit StatusPanels(QWidget* parent = nullptr);
 
-    // SetStatusText: first panel := text; the tick counter restarts.
+    // SetStatusText: first panel := text, spoken by screen readers; the tick
+    // counter restarts.
     void SetStatusText(const QString& text);
+    // The same, not spoken (a text the screen reader has just read elsewhere).
+    void SetQuietStatusText(const QString& text);
     // One tick of the aging: true when the line has just turned to "Bereit".
     bool AgeStatusLine();
     // Paints the 30-pixel row (stretched to the panel's height).
@@ -37,7 +42,7 @@ public:
     [[nodiscard]] const ProgressRow& Progress() const { return progress_; }
 
 private:
-    QLabel* statusLabel_;
+    AnnouncingLabel* statusLabel_;
     QLabel* progressLabel_;
     QToolButton* cancelButton_;
     QLabel* timeLabel_;

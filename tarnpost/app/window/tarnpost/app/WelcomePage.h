@@ -1,6 +1,7 @@
 // Page "Start" (Layer 0): the welcome picture WelcomeImg, and below it the
 // way to the addresses: the tray icon where there is one, and always the
-// command that opens the address menu from the window (Ctrl+M).
+// command that opens the address menu from the window (Ctrl+M). Picture and
+// line say the same way.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +9,10 @@
 #include <functional>
 
 class QLabel;
+
+namespace marelkon {
+class SvgPicture;
+}
 
 namespace tarnpost {
 
@@ -21,6 +26,7 @@ public:
     void SetTrayAvailable(bool available);
 
 private:
+    marelkon::SvgPicture* picture_;
     QLabel* way_;
 };
 
