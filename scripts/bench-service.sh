@@ -13,9 +13,10 @@
 #
 # Options may repeat; without them every row runs. The table is also kept
 # in build/bench/service-load.md.
+# shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-cd "$REPO_ROOT"
+cd "$REPO_ROOT" || exit 1
 step "Installing missing packages" ensure_packages "${BUILD_PACKAGES[@]}" postgresql
 step "Configuring (optimised)" cmake --preset bench
 step "Building the service and the load tool" \
