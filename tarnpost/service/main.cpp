@@ -3,6 +3,7 @@
 #include "dienst/Log.h"
 #include "dienst/engine/AddressRules.h"
 #include "dienst/mail/BounceReader.h"
+#include "dienst/program/OpenFileLimit.h"
 #include "dienst/program/ProgramOptions.h"
 #include "dienst/program/QuitOnSignal.h"
 #include "dienst/program/ServiceHost.h"
@@ -90,7 +91,13 @@ int SetAccount(const ProgramRequest& request) {
     return 0;
 }
 
-int Run(const ProgramRequest& request) {
+int Run(ProgramRequest request) {
+    QString fileLimitWarning;
+    int& connections = request.settings.http.maxConnections;
+    connections = FitConnectionsToFileLimit(connections, &fileLimitWarning);
+    if (!fileLimitWarning.isEmpty()) {
+        qCWarning(lcDienst).noquote() << fileLimitWarning;
+    }
     const SystemClock clock;
     ServiceHost host(request.settings, clock);
     QString error;
@@ -123,6 +130,10 @@ int Run(const ProgramRequest& request) {
 int main(int argc, char* argv[]) {
     // Database, outbox and port file hold secrets: private to the service's user.
     ::umask(077);
+    // Qt's own event loop instead of GLib's: it finds a socket by its number
+    // where GLib's walks the list of all of them, and the service holds
+    // thousands of connections.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnpost-dienst"));
     QCoreApplication::setApplicationVersion(VersionText());

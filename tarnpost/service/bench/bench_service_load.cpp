@@ -16,6 +16,7 @@
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceProcess.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -100,19 +101,29 @@ struct Kind {
     std::function<QByteArray(int client)> request;
 };
 
-void Run(const char* databaseName, const QStringList& databaseArguments, int seconds) {
+// Which rows to run; empty lists run all.
+struct Selection {
+    int seconds = 2;
+    QStringList attacks;
+    QList<int> clients;
+    QStringList kinds;
+    QStringList serviceArguments; // passed on to the program
+};
+
+void Run(const char* databaseName, const QStringList& databaseArguments, const Selection& only) {
     ServiceProcess service;
     QString error;
     const QString outbox = service.Path(QStringLiteral("postausgang"));
-    const QStringList arguments =
-        databaseArguments + QStringList{QStringLiteral("--outbox"),
-                                        outbox,
-                                        QStringLiteral("--new-account-free"),
-                                        QStringLiteral("1000000"),
-                                        QStringLiteral("--logon-free-client-failures"),
-                                        QStringLiteral("1000000"),
-                                        QStringLiteral("--reqpw-per-client"),
-                                        QStringLiteral("1000000")};
+    const QStringList arguments = databaseArguments +
+                                  QStringList{QStringLiteral("--outbox"),
+                                              outbox,
+                                              QStringLiteral("--new-account-free"),
+                                              QStringLiteral("1000000"),
+                                              QStringLiteral("--logon-free-client-failures"),
+                                              QStringLiteral("1000000"),
+                                              QStringLiteral("--reqpw-per-client"),
+                                              QStringLiteral("1000000")} +
+                                  only.serviceArguments;
     if (!service.Start(arguments, &error)) {
         std::printf("%s: Dienst startet nicht: %s\n", databaseName, qPrintable(error));
         return;
@@ -184,11 +195,20 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
                 "CPU ms/Anfrage |\n|---|---|---|---:|---:|---:|---:|---|---:|\n");
     std::fflush(stdout);
     for (const Attack& attack : attacks) {
+        if (!only.attacks.isEmpty() && !only.attacks.contains(QLatin1String(attack.name))) {
+            continue;
+        }
         for (const int clients : {1, 64, 256}) {
+            if (!only.clients.isEmpty() && !only.clients.contains(clients)) {
+                continue;
+            }
             for (const Kind& kind : kinds) {
+                if (!only.kinds.isEmpty() && !only.kinds.contains(QLatin1String(kind.name))) {
+                    continue;
+                }
                 LoadPlan plan;
                 plan.port = service.Port();
-                plan.durationMs = seconds * 1000;
+                plan.durationMs = only.seconds * 1000;
                 if (!attack.none) {
                     plan.holdersFirstMs = 1'500;
                     for (int a = 0; a < kAttackAddresses; ++a) {
@@ -225,16 +245,47 @@ void Run(const char* databaseName, const QStringList& databaseArguments, int sec
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
-    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    std::printf("Maschine: %s, %d Kerne; %d s je Messung\n", CpuModel().constData(),
-                QThread::idealThreadCount(), seconds);
-    if (only.isEmpty() || only == "sqlite") {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Last auf tarnpost-dienst: Erfolge/s, Latenz und Fehler je Zeile."));
+    parser.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Sekunden je Zeile (2)."),
+                                           QStringLiteral("n"), QStringLiteral("2"));
+    const QCommandLineOption databaseOption(QStringLiteral("database"),
+                                            QStringLiteral("sqlite oder postgresql (beide)."),
+                                            QStringLiteral("name"));
+    const QCommandLineOption attackOption(QStringLiteral("attack"),
+                                          QStringLiteral("-, halb oder still (alle)."),
+                                          QStringLiteral("name"));
+    const QCommandLineOption clientsOption(
+        QStringLiteral("clients"), QStringLiteral("1, 64 oder 256 (alle)."), QStringLiteral("n"));
+    const QCommandLineOption kindOption(
+        QStringLiteral("kind"), QStringLiteral("auth, add, \"add, ein Konto\", unbekannt (alle)."),
+        QStringLiteral("name"));
+    parser.addOptions({secondsOption, databaseOption, attackOption, clientsOption, kindOption});
+    parser.addPositionalArgument(QStringLiteral("-- optionen"),
+                                 QStringLiteral("Weitere Optionen für tarnpost-dienst."));
+    parser.process(app);
+    Selection only;
+    only.seconds = std::max(1, parser.value(secondsOption).toInt());
+    only.attacks = parser.values(attackOption);
+    only.kinds = parser.values(kindOption);
+    only.serviceArguments = parser.positionalArguments();
+    for (const QString& clients : parser.values(clientsOption)) {
+        only.clients.append(clients.toInt());
+    }
+    const QStringList databases = parser.values(databaseOption);
+    std::printf("Maschine: %s, %d Kerne; %d s je Messung%s%s\n", CpuModel().constData(),
+                QThread::idealThreadCount(), only.seconds,
+                only.serviceArguments.isEmpty() ? "" : "; Dienst mit ",
+                qPrintable(only.serviceArguments.join(u' ')));
+    if (databases.isEmpty() || databases.contains(QStringLiteral("sqlite"))) {
         QTemporaryDir dir;
         Run("SQLite", {QStringLiteral("--database"), dir.filePath(QStringLiteral("bench.sqlite"))},
-            seconds);
+            only);
     }
-    if (!only.isEmpty() && only != "postgresql") {
+    if (!databases.isEmpty() && !databases.contains(QStringLiteral("postgresql"))) {
         return 0;
     }
     PostgresCluster postgres;
@@ -248,6 +299,6 @@ int main(int argc, char* argv[]) {
          QStringLiteral("--pg-host"), database.host, QStringLiteral("--pg-port"),
          QString::number(database.port), QStringLiteral("--pg-name"), database.name,
          QStringLiteral("--pg-user"), database.user},
-        seconds);
+        only);
     return 0;
 }

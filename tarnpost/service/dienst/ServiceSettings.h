@@ -32,7 +32,7 @@ struct DatabaseSettings {
 
 struct HttpLimits {
     int maxRequestHeadBytes = 8 * 1024; // request line and header fields together
-    int maxConnections = 512;           // idle keep-alive connections make room beyond it
+    int maxConnections = 8192;          // idle keep-alive connections make room beyond it
     int maxConnectionsPerClient = 16;   // per client network (trusted proxies exempt)
     // From the moment a connection waits for a request to its whole head.
     int requestTimeoutMs = 3'000;

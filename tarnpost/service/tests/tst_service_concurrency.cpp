@@ -2,7 +2,8 @@
 // and on a PostgreSQL server the test starts: users of their own accounts,
 // several users of one account, and all of them racing for the same
 // addresses. No request may fail, and afterwards every acknowledged write
-// is there and nothing else.
+// is there and nothing else, also after the service crashed right after
+// its last answer.
 #include "dienst/testing/LoadDriver.h"
 #include "dienst/testing/PostgresCluster.h"
 #include "dienst/testing/ServiceClient.h"
@@ -232,6 +233,9 @@ void ServiceConcurrencyTest::keepsEveryAcknowledgedWrite() {
         const auto date = acknowledged.dates.find(address);
         expected[account][address] = date == acknowledged.dates.end() ? QString() : date->second;
     }
+    // A commit is durable against a crash of the service once answered.
+    service.Crash();
+    QVERIFY2(service.Start(arguments, &error), qPrintable(error));
     for (int account = 0; account < kAccounts; ++account) {
         const QString name = AccountName(account);
         const std::map<QString, QString> listed =

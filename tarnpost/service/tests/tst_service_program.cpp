@@ -1,6 +1,7 @@
 // The real tarnpost-dienst program: its options and settings file, the
 // mail command, the export for the mail server and the account
 // administration. Each test starts the program itself on a free port.
+#include "dienst/testing/LoadDriver.h"
 #include "dienst/testing/ServiceClient.h"
 #include "dienst/testing/ServiceProcess.h"
 
@@ -58,6 +59,7 @@ private slots:
     void administersAccounts();
     void deliversMailThroughACommand();
     void reportsABusyPort();
+    void fitsItsConnectionsToTheOpenFileLimit();
 };
 
 void ServiceProgramTest::runsFromSettingsFileAndStopsCleanly() {
@@ -242,6 +244,42 @@ void ServiceProgramTest::reportsABusyPort() {
         first.DataArguments() + QStringList{"--port", QString::number(first.Port())});
     QCOMPARE(second.exitCode, 1);
     QVERIFY(QString::fromUtf8(second.standardError).contains(QStringLiteral("kann nicht auf")));
+}
+
+void ServiceProgramTest::fitsItsConnectionsToTheOpenFileLimit() {
+    // 400 open files cannot hold 1000 connections: the service holds fewer
+    // and says so, instead of running out of files and accepting no one.
+    ServiceProcess service;
+    service.LimitOpenFiles(400);
+    QString error;
+    QVERIFY2(
+        service.Start(service.DataArguments() + QStringList{"--max-connections", "1000"}, &error),
+        qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(service.Output().contains("höchstens 144 Verbindungen statt 1000"),
+                             10'000);
+    // 32 addresses open 15 silent connections each, more than the files
+    // allow; a user is served all along.
+    LoadPlan plan;
+    plan.port = service.Port();
+    for (int address = 0; address < 32; ++address) {
+        for (int i = 0; i < 15; ++i) {
+            plan.holders.push_back({QStringLiteral("127.0.11.%1").arg(address + 2), {}});
+        }
+    }
+    int left = 20;
+    plan.users.push_back(
+        {QStringLiteral("127.0.12.2"),
+         [&left] { return left-- > 0 ? ServiceGet("auth&max@example.org&x") : QByteArray(); },
+         Wants(190)});
+    plan.holdersFirstMs = 1'000;
+    plan.holderComebackMs = 60'000;
+    plan.durationMs = 30'000;
+    plan.requestTimeoutMs = 5'000;
+    const LoadFigures figures = DriveLoadBesideEvents(plan);
+    QVERIFY2(figures.errors == 0, figures.ErrorSummary().constData());
+    QCOMPARE(figures.successes, qint64(20));
+    QVERIFY(figures.heldConnections > 0);
+    QCOMPARE(service.Stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(ServiceProgramTest)

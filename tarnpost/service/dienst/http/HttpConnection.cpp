@@ -2,6 +2,7 @@
 
 #include "dienst/http/HttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -25,9 +26,7 @@ HttpConnection::HttpConnection(quint64 id, QTcpSocket* socket, QString network, 
     // Pipelined requests wait here while one is being answered; beyond
     // this the kernel's window holds the client back.
     socket_->setReadBufferSize(2 * static_cast<qint64>(limits_.maxRequestHeadBytes));
-    timer_.setSingleShot(true);
     lastByte_.start();
-    connect(&timer_, &QTimer::timeout, this, &HttpConnection::TimedOut);
     connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::Read);
     connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::Finish);
     connect(socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::Finish);
@@ -77,8 +76,7 @@ void HttpConnection::Read() {
             // The keep-alive time ends here; the request's own time runs on.
             idleUsedMs_ += waitingSince_.elapsed();
             phase_ = Phase::kReceiving;
-            timer_.start(static_cast<int>(
-                std::max<qint64>(0, limits_.requestTimeoutMs - waitingSince_.elapsed())));
+            SetDeadline(std::max<qint64>(0, limits_.requestTimeoutMs - waitingSince_.elapsed()));
         }
     }
     reader_.Feed(data);
@@ -97,7 +95,7 @@ void HttpConnection::Read() {
     }
     case HttpRequestReader::State::kRequest:
         phase_ = Phase::kBusy;
-        timer_.stop();
+        ClearDeadline();
         keepAlive_ = next.head.keepAlive;
         headRequest_ = next.head.method == "HEAD";
         server_->Dispatch(id_, HttpRequest{std::move(next.head), peer_});
@@ -124,7 +122,18 @@ void HttpConnection::WaitForRequest() {
     }
     phase_ = Phase::kIdle;
     waitingSince_.start();
-    timer_.start(static_cast<int>(std::min<qint64>(left, limits_.requestTimeoutMs)));
+    SetDeadline(std::min<qint64>(left, limits_.requestTimeoutMs));
+}
+
+void HttpConnection::SetDeadline(qint64 inMs) {
+    deadlineMs_ = QDeadlineTimer::current().deadline() + inMs;
+}
+
+void HttpConnection::CheckDeadline(qint64 nowMs) {
+    if (nowMs >= deadlineMs_) {
+        ClearDeadline();
+        TimedOut();
+    }
 }
 
 void HttpConnection::TimedOut() {
@@ -150,7 +159,7 @@ void HttpConnection::TimedOut() {
 // within the grace period is cut off.
 void HttpConnection::Close() {
     phase_ = Phase::kClosing;
-    timer_.start(HttpServer::kCloseGraceMs);
+    SetDeadline(HttpServer::kCloseGraceMs);
     socket_->disconnectFromHost();
 }
 
@@ -160,7 +169,7 @@ void HttpConnection::Finish() {
     }
     finished_ = true;
     phase_ = Phase::kClosing;
-    timer_.stop();
+    ClearDeadline();
     server_->Forget(id_, network_);
     deleteLater();
 }

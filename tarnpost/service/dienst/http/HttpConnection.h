@@ -15,7 +15,8 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
+
+#include <limits>
 
 class QTcpSocket;
 
@@ -41,6 +42,8 @@ public:
 
     void Abort();
     void Deliver(const HttpResponse& response);
+    // Acts on a deadline that has passed by `nowMs` (QDeadlineTimer's clock).
+    void CheckDeadline(qint64 nowMs);
 
 private:
     enum class Phase { kIdle, kReceiving, kBusy, kClosing };
@@ -49,6 +52,8 @@ private:
     // False when the connection closes after this answer.
     bool Answer(const HttpResponse& response, bool keepAlive, bool headRequest);
     void WaitForRequest();
+    void SetDeadline(qint64 inMs);
+    void ClearDeadline() { deadlineMs_ = kNoDeadline; }
     void TimedOut();
     void Close();
     void Finish();
@@ -60,7 +65,12 @@ private:
     HttpServer* server_;
     const HttpLimits& limits_;
     HttpRequestReader reader_;
-    QTimer timer_;
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+    // The server checks every connection's deadline from one timer: a
+    // timer of its own per connection costs Qt a walk through the list of
+    // all timers on every start and stop, which thousands of held
+    // connections turn into most of the service's work.
+    qint64 deadlineMs_ = kNoDeadline;
     QElapsedTimer waitingSince_; // since the connection waits for its next request
     QElapsedTimer lastByte_;
     qint64 idleUsedMs_ = 0;

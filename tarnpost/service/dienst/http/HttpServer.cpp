@@ -3,6 +3,7 @@
 #include "dienst/ClientNetwork.h"
 #include "dienst/http/HttpConnection.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -91,6 +92,9 @@ HttpServer::HttpServer(HttpLimits limits, HttpHandler handler, HttpLaneChooser s
     workers_.setExpiryTimeout(-1);
     mailWorkers_.setExpiryTimeout(-1);
     connect(&server_, &QTcpServer::newConnection, this, &HttpServer::AcceptConnections);
+    deadlines_.setInterval(kDeadlineCheckMs);
+    connect(&deadlines_, &QTimer::timeout, this, &HttpServer::CheckDeadlines);
+    deadlines_.start();
 }
 
 HttpServer::~HttpServer() {
@@ -172,6 +176,16 @@ bool HttpServer::MakeRoom() {
     }
     victim->Abort(); // Finish() forgets it
     return true;
+}
+
+void HttpServer::CheckDeadlines() {
+    // A connection that ends here is forgotten at once but deleted later:
+    // the list stays valid while the connections act.
+    const qint64 nowMs = QDeadlineTimer::current().deadline();
+    const QList<HttpConnection*> open = connections_.values();
+    for (HttpConnection* connection : open) {
+        connection->CheckDeadline(nowMs);
+    }
 }
 
 void HttpServer::Dispatch(quint64 id, const HttpRequest& request) {

@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 
@@ -58,6 +59,8 @@ class HttpServer final : public QObject {
 public:
     // A closing connection's last answer gets this long to leave.
     static constexpr int kCloseGraceMs = 2'000;
+    // How often the connections' deadlines are checked: they end up to this late.
+    static constexpr int kDeadlineCheckMs = 100;
 
     HttpServer(HttpLimits limits, HttpHandler handler, HttpLaneChooser sendsMail = {},
                QObject* parent = nullptr);
@@ -81,6 +84,7 @@ private:
     void Dispatch(quint64 id, const HttpRequest& request);
     void Deliver(quint64 id, const HttpResponse& response);
     void Forget(quint64 id, const QString& network);
+    void CheckDeadlines();
 
     HttpLimits limits_;
     HttpHandler handler_;
@@ -88,6 +92,7 @@ private:
     QTcpServer server_;
     QThreadPool workers_;
     QThreadPool mailWorkers_;
+    QTimer deadlines_;
     QHash<quint64, HttpConnection*> connections_;
     QHash<QString, int> perNetwork_; // open connections by client network
     quint64 nextId_ = 0;

@@ -59,7 +59,7 @@ constexpr SettingOption kSettingOptions[] = {
      "IP-Adressen der Reverse-Proxys, deren X-Forwarded-For gilt, durch Kommas getrennt "
      "(Vorgabe: keiner)."},
     {"workers", "anzahl", "Arbeits-Threads für Anfragen (Vorgabe 0 = einer je Kern)."},
-    {"max-connections", "anzahl", "Offene Verbindungen insgesamt (Vorgabe 512)."},
+    {"max-connections", "anzahl", "Offene Verbindungen insgesamt (Vorgabe 8192)."},
     {"max-connections-per-client", "anzahl",
      "Offene Verbindungen je Client-Netz (Vorgabe 16; vertraute Proxys ausgenommen)."},
     {"keep-alive-seconds", "sekunden",

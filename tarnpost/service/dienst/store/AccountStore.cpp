@@ -117,9 +117,15 @@ bool AccountStore::OpenConnection(QSqlDatabase& database, QString* error) const 
         return false;
     }
     if (sqlite_) {
+        // In WAL mode a commit with synchronous NORMAL is in the log file
+        // (the kernel's cache) when it returns: it survives a crash of the
+        // service, and only a power cut or a crash of the system may take
+        // back the last commits before the next checkpoint, never corrupt
+        // the file. FULL would wait for the disk on every commit.
         QSqlQuery pragma(database);
         if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
-            !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+            !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+            !pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) {
             *error = QStringLiteral("Die SQLite-Datenbank lässt sich nicht einrichten: %1")
                          .arg(pragma.lastError().text());
             database.close();

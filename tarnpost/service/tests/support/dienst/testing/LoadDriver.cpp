@@ -22,7 +22,8 @@
 namespace tarnpost::service::testing {
 namespace {
 
-constexpr int kHolderComebackMs = 50;
+// A request still unanswered this long when the run ends counts as an error.
+constexpr qint64 kOpenAtEndUs = 1'000'000;
 
 enum class Phase { kWaiting, kConnecting, kSending, kAwaiting, kIdle, kHeld };
 
@@ -34,8 +35,10 @@ struct Connection {
     QByteArray out;
     qsizetype sent = 0;
     QByteArray in;
-    qint64 startedUs = 0; // request sent, or the moment to connect again (kWaiting)
-    bool done = false;    // user: no further requests
+    // User: when the request began for its user (the connect included when
+    // it needs a new connection); kWaiting: the moment to connect again.
+    qint64 startedUs = 0;
+    bool done = false; // user: no further requests
 };
 
 // Status, body and whether the service closes, once a whole answer is in `in`.
@@ -111,6 +114,10 @@ public:
             if (connection->holder && connection->phase == Phase::kHeld) {
                 ++figures_.heldConnections;
             }
+            if (!connection->holder && Underway(*connection) &&
+                Now() - connection->startedUs > kOpenAtEndUs) {
+                Fail("offen");
+            }
         }
         std::sort(figures_.latenciesUs.begin(), figures_.latenciesUs.end());
         return figures_;
@@ -118,6 +125,11 @@ public:
 
 private:
     qint64 Now() const { return clock_.nsecsElapsed() / 1000; }
+
+    static bool Underway(const Connection& connection) {
+        return connection.phase == Phase::kConnecting || connection.phase == Phase::kSending ||
+               connection.phase == Phase::kAwaiting;
+    }
 
     bool AllUsersDone() const { return !plan_.users.empty() && doneUsers_ == plan_.users.size(); }
 
@@ -158,6 +170,7 @@ private:
             return;
         }
         connection.phase = Phase::kConnecting;
+        connection.startedUs = Now();
         epoll_event event{};
         event.events = EPOLLOUT;
         event.data.ptr = &connection;
@@ -192,7 +205,7 @@ private:
     }
 
     // The user's next request on this connection, or idle when it is done.
-    void SendNext(Connection& connection) {
+    void SendNext(Connection& connection, bool fresh = false) {
         const QByteArray request = plan_.users[connection.index].next();
         if (request.isEmpty()) {
             connection.done = true;
@@ -203,7 +216,9 @@ private:
         }
         connection.out = request;
         connection.sent = 0;
-        connection.startedUs = Now();
+        if (!fresh) {
+            connection.startedUs = Now(); // on a kept connection; else since the connect
+        }
         connection.phase = Phase::kSending;
         Write(connection);
     }
@@ -238,7 +253,7 @@ private:
             if (error != 0 || (events & (EPOLLERR | EPOLLHUP)) != 0) {
                 Drop(connection);
                 Retry(connection, connection.holder ? QByteArray() : "connect",
-                      connection.holder ? kHolderComebackMs : 10);
+                      connection.holder ? plan_.holderComebackMs : 10);
                 return;
             }
             if (connection.holder) {
@@ -246,7 +261,7 @@ private:
                 connection.sent = 0;
                 Write(connection);
             } else {
-                SendNext(connection);
+                SendNext(connection, true);
             }
             return;
         }
@@ -310,7 +325,7 @@ private:
     void Closed(Connection& connection) {
         Drop(connection);
         if (connection.holder) {
-            Retry(connection, QByteArray(), kHolderComebackMs);
+            Retry(connection, QByteArray(), plan_.holderComebackMs);
             return;
         }
         // Closed between requests (its share of requests or waiting time is
@@ -328,8 +343,7 @@ private:
             if (connection.phase == Phase::kWaiting && !connection.done &&
                 now >= connection.startedUs) {
                 Connect(connection);
-            } else if ((connection.phase == Phase::kAwaiting ||
-                        connection.phase == Phase::kSending) &&
+            } else if (!connection.holder && Underway(connection) &&
                        now - connection.startedUs > qint64(plan_.requestTimeoutMs) * 1000) {
                 Drop(connection);
                 Retry(connection, "Zeitüberschreitung", 0);

@@ -9,9 +9,11 @@
 // check decides whether an answer is the one the user wanted: only those
 // count as successes; everything else (another code, another HTTP status,
 // no answer within the timeout, the connection closed under a request) is
-// an error. A holder is an attacker's connection: it sends `holdBytes`
-// (nothing, or a request head that never ends) and keeps the connection
-// open; when the service closes it, it comes back at once.
+// an error, and so is a request still waiting for its answer after a second
+// when the run ends. A user's latency runs from the moment its request
+// began: the connect included when it needed a new connection. A holder is an attacker's
+// connection: it sends `holdBytes` (nothing, or a request head that never ends) and keeps the
+// connection open; when the service closes it, it comes back at once.
 #pragma once
 
 #include <QByteArray>
@@ -57,6 +59,7 @@ struct LoadPlan {
     int durationMs = 2'000;        // ends then, or when every user is done
     int requestTimeoutMs = 10'000; // an answer later than this is an error
     int holdersFirstMs = 0;        // holders connect this long before the users start
+    int holderComebackMs = 50;     // a closed holder connects again after this
 };
 
 // Runs the plan on the calling thread and returns what happened.

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/resource.h>
+
 namespace tarnpost::service::testing {
 namespace {
 
@@ -78,6 +80,12 @@ bool ServiceProcess::Start(const QStringList& arguments, QString* error) {
     QFile::remove(portFile);
     port_ = 0;
     process_.setProcessEnvironment(environment_);
+    if (openFiles_ > 0) {
+        process_.setChildProcessModifier([files = rlim_t(openFiles_)] {
+            const rlimit limit{files, files};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     process_.start(ServiceBinary(), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
                                                 QStringLiteral("--port-file"), portFile} +
                                         arguments);
@@ -109,6 +117,11 @@ int ServiceProcess::Stop() {
         return -1;
     }
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+void ServiceProcess::Crash() {
+    process_.kill();
+    process_.waitForFinished(kStopTimeoutMs);
 }
 
 QUrl ServiceProcess::BaseUrl() const {

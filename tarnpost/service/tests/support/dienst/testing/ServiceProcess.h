@@ -41,11 +41,15 @@ public:
     [[nodiscard]] QStringList DataArguments() const;
     [[nodiscard]] QString Path(const QString& relative) const { return dir_.filePath(relative); }
     void SetEnvironment(const QProcessEnvironment& environment) { environment_ = environment; }
+    // Starts the program with this limit of open files (soft and hard).
+    void LimitOpenFiles(int files) { openFiles_ = files; }
 
     // Starts with --port 0, a port file and `arguments`; true once it listens.
     [[nodiscard]] bool Start(const QStringList& arguments, QString* error);
     // SIGTERM and wait; the exit code, or -1 when it had to be killed.
     int Stop();
+    // SIGKILL, as a crash would end it: nothing is closed or flushed.
+    void Crash();
 
     [[nodiscard]] quint16 Port() const { return port_; }
     [[nodiscard]] qint64 ProcessId() const { return process_.processId(); }
@@ -59,6 +63,7 @@ private:
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
     QByteArray output_;
     quint16 port_ = 0;
+    int openFiles_ = 0;
 };
 
 } // namespace tarnpost::service::testing
