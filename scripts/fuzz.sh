@@ -4,7 +4,12 @@
 # build/fuzz/), runs each for the given time and prints a table of runs,
 # runs per second, coverage and findings.
 #
-#   scripts/fuzz.sh [seconds per target, default 60] [target ...]
+#   scripts/fuzz.sh [--fast] [seconds per target, default 60] [target ...]
+#
+# --fast fuzzes with UndefinedBehaviorSanitizer alone (preset "fuzz-fast",
+# build/fuzz-fast/), several times as many runs per second, for long runs;
+# what it adds to the corpus is then run once more under AddressSanitizer,
+# so every path it found is also checked for memory errors.
 #
 # Each target starts from its seed corpus in the repository and keeps what it
 # finds in build/fuzz/corpus/<target>/, so later runs go on from there; the
@@ -16,13 +21,25 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 cd "$REPO_ROOT"
+fast=0
+if [ "${1:-}" = "--fast" ]; then
+    fast=1
+    shift
+fi
 seconds="${1:-60}"
 shift || true
+# Corpus, findings and the run totals live here for both builds.
 build="$REPO_ROOT/build/fuzz"
+fuzzers="$build/fuzzers"
 
 step "Installing missing packages" ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 step "Configuring (clang, libFuzzer, sanitizers)" cmake --preset fuzz
 step "Building the fuzz targets" cmake --build --preset fuzz --parallel "$(nproc)"
+if [ "$fast" -eq 1 ]; then
+    step "Configuring (clang, libFuzzer, UndefinedBehaviorSanitizer only)" cmake --preset fuzz-fast
+    step "Building the fast fuzz targets" cmake --build --preset fuzz-fast --parallel "$(nproc)"
+    fuzzers="$REPO_ROOT/build/fuzz-fast/fuzzers"
+fi
 
 # A small quarantine and short allocation stacks: the targets allocate much
 # per run, and the default quarantine turns that into page faults.
@@ -45,6 +62,7 @@ while read -r target seeds; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     log="$build/logs/$target.log"
+    report="$log"
     printf '\n==> Fuzzing %s for %s s\n' "$target" "$seconds"
     # Settings and registry of the targets stay in a throw-away folder.
     sandbox=$(mktemp -d)
@@ -56,9 +74,19 @@ while read -r target seeds; do
     { time MARELKON_SETTINGS_DIR="$sandbox/settings" MARELKON_REGISTRY_DIR="$sandbox/registry" \
         MARELKON_AUTOSTART_DIR="$sandbox/autostart" XDG_CONFIG_HOME="$sandbox/config" \
         XDG_DATA_HOME="$sandbox/data" \
-        "$build/fuzzers/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        "$fuzzers/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" -timeout=10 -rss_limit_mb=2048 \
         "$corpus" "$seeds" >"$log" 2>&1 || status=$?; } 2>"$cpu"
+    if [ "$fast" -eq 1 ] && [ "$status" -eq 0 ]; then
+        # The corpus once through the AddressSanitizer build (-runs=0: no
+        # fuzzing, every unit run once).
+        MARELKON_SETTINGS_DIR="$sandbox/settings" MARELKON_REGISTRY_DIR="$sandbox/registry" \
+            MARELKON_AUTOSTART_DIR="$sandbox/autostart" XDG_CONFIG_HOME="$sandbox/config" \
+            XDG_DATA_HOME="$sandbox/data" \
+            "$build/fuzzers/fuzz_$target" -runs=0 -artifact_prefix="$build/findings/$target-" \
+            -timeout=10 -rss_limit_mb=2048 "$corpus" >"$log.asan" 2>&1 || status=$?
+        [ "$status" -eq 0 ] || report="$log.asan"
+    fi
     rm -rf "$sandbox"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
@@ -70,8 +98,8 @@ while read -r target seeds; do
     if [ "$status" -ne 0 ]; then
         found=1
         findings_total=$((findings_total + 1))
-        printf 'FINDING in %s (exit %s), see %s\n' "$target" "$status" "$log"
-        grep -m3 -E 'ERROR|Eigenschaft verletzt|runtime error' "$log" || true
+        printf 'FINDING in %s (exit %s), see %s\n' "$target" "$status" "$report"
+        grep -m3 -E 'ERROR|Eigenschaft verletzt|runtime error' "$report" || true
     fi
     runs=${runs:-0}
     previous=$(awk -v t="$target" '$1 == t { sum += $2 } END { print sum + 0 }' "$totals")
@@ -83,7 +111,9 @@ done <"$build/fuzzers/targets.txt"
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
-echo "Fuzzing, $seconds s per target, $(nproc) cores, load average $load:"
+sanitizers="AddressSanitizer and UndefinedBehaviorSanitizer"
+[ "$fast" -eq 0 ] || sanitizers="UndefinedBehaviorSanitizer, corpus replayed under AddressSanitizer"
+echo "Fuzzing ($sanitizers), $seconds s per target, $(nproc) cores, load average $load:"
 echo
 echo "| target             |       runs | runs (total) | runs/s  | runs/CPU-s |  edges |  feat. | corpus | findings |"
 echo "|--------------------|-----------:|-------------:|--------:|-----------:|-------:|-------:|-------:|---------:|"

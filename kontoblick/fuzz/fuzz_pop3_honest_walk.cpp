@@ -19,27 +19,45 @@ using marelkon::fuzzing::SplitChooser;
 namespace {
 
 // The head of each message as an honest server sends it for "TOP n 0":
-// lines ending in CR LF, dot-stuffed, up to the first empty line.
-struct Mailbox {
-    QStringList heads;
-
-    QString Reply(const QString& command) const {
-        const QStringList words = command.split(u' ');
-        const qsizetype n = words.value(1).toLongLong();
-        const bool exists = n >= 1 && n <= heads.size();
-        if (words[0] == u"STAT") {
-            return QStringLiteral("+OK %1 %2\r\n").arg(heads.size()).arg(4711);
-        }
-        if (words[0] == u"LIST") {
-            return exists ? QStringLiteral("+OK %1 %2\r\n").arg(n).arg(heads[n - 1].size())
-                          : QStringLiteral("-ERR no such message\r\n");
-        }
-        if (words[0] == u"TOP") {
-            return exists ? QStringLiteral("+OK\r\n") + heads[n - 1] + QStringLiteral("\r\n.\r\n")
-                          : QStringLiteral("-ERR no such message\r\n");
-        }
-        return QStringLiteral("+OK\r\n");
+// lines ending in CR LF, dot-stuffed, up to the first empty line. The
+// replies are made once per run and serve all its walks.
+class Mailbox {
+public:
+    void Add(const QString& head) {
+        lists_.append(QStringLiteral("+OK %1 %2\r\n").arg(lists_.size() + 1).arg(head.size()));
+        tops_.append(QStringLiteral("+OK\r\n") + head + QStringLiteral("\r\n.\r\n"));
     }
+    [[nodiscard]] qsizetype Size() const { return lists_.size(); }
+    // The length of all replies of an honest walk.
+    [[nodiscard]] qsizetype WalkLength() const {
+        qsizetype length = QStringLiteral("-ERR no such message\r\n").size();
+        for (qsizetype i = 0; i < Size(); ++i) {
+            length += lists_[i].size() + tops_[i].size();
+        }
+        return length;
+    }
+
+    [[nodiscard]] QString Reply(const QString& command) const {
+        static const QString kNoSuchMessage = QStringLiteral("-ERR no such message\r\n");
+        if (command == u"STAT") {
+            return QStringLiteral("+OK %1 %2\r\n").arg(Size()).arg(4711);
+        }
+        const bool list = command.startsWith(u"LIST ");
+        if (!list && !command.startsWith(u"TOP ")) {
+            return QStringLiteral("+OK\r\n");
+        }
+        QStringView number = QStringView(command).mid(list ? 5 : 4);
+        number = number.left(number.indexOf(u' '));
+        const qsizetype n = number.toLongLong();
+        if (n < 1 || n > Size()) {
+            return kNoSuchMessage;
+        }
+        return list ? lists_[n - 1] : tops_[n - 1];
+    }
+
+private:
+    QStringList lists_;
+    QStringList tops_;
 };
 
 QString HeadOf(const QByteArray& octets) {
@@ -67,72 +85,92 @@ struct Outcome {
 
 // The walk after the log-on: the server answers whatever has been sent,
 // cut into pieces by `splits` (whole replies without).
-Outcome Walk(const Mailbox& mailbox, bool pipelining, int window, SplitChooser* splits,
-             qsizetype longestPiece) {
-    WalkRig rig(window);
+Outcome Walk(WalkRig& rig, const Mailbox& mailbox, bool pipelining, int window,
+             SplitChooser* splits, qsizetype longestPiece) {
+    rig.Begin(window);
     rig.LogOn(pipelining ? kPipeliningCapabilities : kPlainCapabilities,
               mailbox.Reply(QStringLiteral("STAT")));
-    FUZZ_CHECK(rig.engine.Pipelined() == (pipelining && window > 1));
+    Pop3Engine& engine = rig.Engine();
+    FUZZ_CHECK(engine.Pipelined() == (pipelining && window > 1));
     const qsizetype walkStart = rig.commands.indexOf(QStringLiteral("LIST 1"));
     FUZZ_CHECK(walkStart == 4); // after CAPA, USER, PASS and STAT
 
-    QString pending;            // replies not yet delivered
+    // The replies, delivered up to `at`. The engine gets its pieces without
+    // a copy (QString::fromRawData), so `pending` must never move: it has
+    // room for every reply of an honest walk, and more commands than those
+    // break a property below anyway.
+    QString pending;
+    pending.reserve(mailbox.WalkLength());
+    const QChar* const base = pending.constData();
+    qsizetype at = 0;
     std::deque<qsizetype> ends; // where each of them ends in `pending`
     qsizetype asked = 0;        // walk commands taken
     qsizetype answered = 0;     // walk commands whose reply was delivered whole
-    for (const QString& command : rig.commands.mid(walkStart)) {
+    const auto ask = [&](const QString& command) {
         pending += mailbox.Reply(command);
         ends.push_back(pending.size());
         ++asked;
+    };
+    for (qsizetype i = walkStart; i < rig.commands.size(); ++i) {
+        ask(rig.commands[i]);
     }
     const qsizetype inFlight = pipelining ? window : 1;
     FUZZ_CHECK(asked <= inFlight);
-    for (int guard = 0; guard < 100000 && !pending.isEmpty(); ++guard) {
-        const qsizetype length =
-            splits == nullptr ? ends.front() : std::min(splits->Next(longestPiece), pending.size());
-        rig.engine.HandleReply(pending.left(length));
-        pending.remove(0, length);
-        for (qsizetype& end : ends) {
-            end -= length;
-        }
-        while (!ends.empty() && ends.front() <= 0) {
+    for (int guard = 0; guard < 100000 && at < pending.size(); ++guard) {
+        const qsizetype length = splits == nullptr
+                                     ? ends.front() - at
+                                     : std::min(splits->Next(longestPiece), pending.size() - at);
+        FUZZ_CHECK(pending.constData() == base);
+        engine.HandleReply(QString::fromRawData(pending.constData() + at, length));
+        at += length;
+        while (!ends.empty() && ends.front() <= at) {
             ends.pop_front();
             ++answered;
         }
         for (const QStringList& write : rig.TakeWrites()) {
             for (const QString& command : write) {
-                pending += mailbox.Reply(command);
-                ends.push_back(pending.size());
-                ++asked;
+                ask(command);
             }
         }
         FUZZ_CHECK(asked - answered <= inFlight);
     }
-    FUZZ_CHECK(pending.isEmpty());
-    FUZZ_CHECK(rig.dialogs.messages.isEmpty());
-    FUZZ_CHECK(rig.engine.ListComplete());
-    FUZZ_CHECK(!rig.engine.AwaitingReply());
-    FUZZ_CHECK(!rig.host.tickRunning);
+    FUZZ_CHECK(at == pending.size());
+    FUZZ_CHECK(rig.Dialogs().messages.isEmpty());
+    FUZZ_CHECK(engine.ListComplete());
+    FUZZ_CHECK(!engine.AwaitingReply());
+    FUZZ_CHECK(!rig.Host().tickRunning);
 
     // The walk's commands: each once, in order, none past count + 1.
-    QStringList expected;
-    for (qsizetype n = 1; n <= mailbox.heads.size(); ++n) {
-        expected << QStringLiteral("LIST %1").arg(n) << QStringLiteral("TOP %1 0").arg(n);
+    FUZZ_CHECK(rig.commands.size() - walkStart == 2 * mailbox.Size() + 1);
+    for (qsizetype n = 1; n <= mailbox.Size(); ++n) {
+        FUZZ_CHECK(rig.commands[walkStart + 2 * (n - 1)] == QStringLiteral("LIST %1").arg(n));
+        FUZZ_CHECK(rig.commands[walkStart + 2 * n - 1] == QStringLiteral("TOP %1 0").arg(n));
     }
-    expected << QStringLiteral("LIST %1").arg(mailbox.heads.size() + 1);
-    FUZZ_CHECK(rig.commands.mid(walkStart) == expected);
+    FUZZ_CHECK(rig.commands.last() == QStringLiteral("LIST %1").arg(mailbox.Size() + 1));
 
-    return {rig.Rows(), rig.WalkLog(), rig.host.frameCaption, rig.host.status};
+    Outcome outcome{rig.Rows(splits == nullptr), rig.WalkLog(), rig.Host().frameCaption,
+                    rig.Host().status};
+    // Owned copies: the log pieces may point into `pending`.
+    outcome.log.detach();
+    outcome.frameCaption.detach();
+    outcome.status.detach();
+    rig.End();
+    return outcome;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    MakeSandbox();
+    InstalledSeams();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One rig per walk, kept from run to run (WalkRig.h).
+    static WalkRig wholeRig;
+    static WalkRig pipelinedRig;
+    static WalkRig cutRig;
+
     FuzzInput input(data, size);
     const int messages = input.Below(13);
     const int window = 2 + input.Below(31);
@@ -143,21 +181,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Mailbox mailbox;
     for (int n = 0; n < messages; ++n) {
-        mailbox.heads.append(HeadOf(input.Piece('\xFF')));
+        mailbox.Add(HeadOf(input.Piece('\xFF')));
     }
 
-    const Outcome whole = Walk(mailbox, false, window, nullptr, 0);
+    const Outcome whole = Walk(wholeRig, mailbox, false, window, nullptr, 0);
     FUZZ_CHECK(whole.rows.size() == messages);
 
     SplitChooser pipelinedSplits(seed);
-    const Outcome pipelined = Walk(mailbox, true, window, &pipelinedSplits, longestPiece);
+    const Outcome pipelined =
+        Walk(pipelinedRig, mailbox, true, window, &pipelinedSplits, longestPiece);
     FUZZ_CHECK(pipelined.rows == whole.rows);
     FUZZ_CHECK(pipelined.log == whole.log);
     FUZZ_CHECK(pipelined.frameCaption == whole.frameCaption);
     FUZZ_CHECK(pipelined.status == whole.status);
 
     SplitChooser sequentialSplits(seed ^ 0x5A5A);
-    const Outcome cut = Walk(mailbox, false, window, &sequentialSplits, longestPiece);
+    const Outcome cut = Walk(cutRig, mailbox, false, window, &sequentialSplits, longestPiece);
     FUZZ_CHECK(cut.rows == whole.rows);
     return 0;
 }

@@ -49,7 +49,7 @@ void CheckRows(const WalkRig& rig, const QSet<qint64>& listed) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    MakeSandbox();
+    InstalledSeams();
     return 0;
 }
 
@@ -66,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QString text = marelkon::FromWindows1252(input.Rest());
 
-    WalkRig rig(window);
+    // Kept from run to run (WalkRig.h).
+    static WalkRig rig;
+    rig.Begin(window);
+    Pop3Engine& engine = rig.Engine();
+    const QList<QString>& sent = rig.Socket().sent;
     rig.LogOn(pipelining ? kPipeliningCapabilities : kPlainCapabilities,
               QStringLiteral("+OK %1 999\r\n").arg(count));
     QSet<qint64> listed;
@@ -81,15 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SplitChooser splits(seed);
     for (qsizetype at = 0; at < text.size();) {
-        const qsizetype length = splits.Next(longestPiece);
-        const bool idle = rig.engine.ListComplete() && !rig.engine.AwaitingReply();
+        const qsizetype length = std::min(splits.Next(longestPiece), text.size() - at);
+        const bool idle = engine.ListComplete() && !engine.AwaitingReply();
         const int rowsBefore = rig.list.RowCount();
-        const qsizetype writesBefore = rig.socket.sent.size();
-        rig.engine.HandleReply(text.mid(at, length));
+        const qsizetype writesBefore = sent.size();
+        // The piece without a copy (WalkRig::End).
+        engine.HandleReply(QString::fromRawData(text.constData() + at, length));
         at += length;
         if (idle) {
             FUZZ_CHECK(rig.list.RowCount() == rowsBefore);
-            FUZZ_CHECK(rig.socket.sent.size() == writesBefore);
+            FUZZ_CHECK(sent.size() == writesBefore);
         }
         CheckWrites(rig, count, listed);
     }
@@ -97,21 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whatever the walk came to, a complete list with nothing awaited lets
     // a preview out, and nothing the server sends afterwards counts.
-    if (rig.engine.ListComplete() && !rig.engine.AwaitingReply() && rig.socket.open) {
+    if (engine.ListComplete() && !engine.AwaitingReply() && rig.Socket().open) {
         const int rows = rig.list.RowCount();
-        const qsizetype writes = rig.socket.sent.size();
-        rig.engine.HandleReply(QStringLiteral("+OK 7 120\r\n") + text);
+        const qsizetype writes = sent.size();
+        engine.HandleReply(QStringLiteral("+OK 7 120\r\n") + text);
         FUZZ_CHECK(rig.list.RowCount() == rows);
-        FUZZ_CHECK(rig.socket.sent.size() == writes);
+        FUZZ_CHECK(sent.size() == writes);
         if (rows > 0) {
             // Or the user is told to wait for replies still owed.
-            const qsizetype boxes = rig.dialogs.messages.size();
-            rig.engine.RequestPreview(1);
-            FUZZ_CHECK(rig.socket.sent.size() == writes + 1
-                           ? rig.socket.sent.last() ==
+            const qsizetype boxes = rig.Dialogs().messages.size();
+            engine.RequestPreview(1);
+            FUZZ_CHECK(sent.size() == writes + 1
+                           ? sent.last() ==
                                  QStringLiteral("TOP 1 %1\r\n").arg(Pop3Engine::kPreviewLines)
-                           : rig.dialogs.messages.size() == boxes + 1);
+                           : rig.Dialogs().messages.size() == boxes + 1);
         }
     }
+    rig.End();
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "marelkon/TextConstants.h"
 #include "marelkon/Windows1252.h"
 
+#include <QStringBuilder>
+
 namespace kontoblick {
 
 using marelkon::kCRLF;
@@ -183,8 +185,9 @@ void Pop3Engine::HandleReply(const QString& text) {
     }
 }
 
+// The texts of the walk are built in one allocation each (operator%): the
+// walk logs a line for every command and every arrival.
 Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
-    const QString n = Num(msgIndex_);
     switch (step_) {
     case Step::kNone:
         return Outcome::Done;
@@ -249,13 +252,13 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
     case Step::kScanListing:
         return ScanListing(text);
     case Step::kHead:
-        return CollectMultiLine(text, QStringLiteral("Kopf der Nachricht ") + n +
+        return CollectMultiLine(text, QStringLiteral("Kopf der Nachricht ") % Num(msgIndex_) %
                                           QStringLiteral(" eingelesen"));
     case Step::kDeletionWalk:
         return DeletionWalk();
     case Step::kDele:
         if (!IsPositive(text)) {
-            AbortSession(QStringLiteral("Nachricht ") + n +
+            AbortSession(QStringLiteral("Nachricht ") + Num(msgIndex_) +
                          QStringLiteral(" ließ sich nicht löschen!"));
             return Outcome::Done;
         }
@@ -273,8 +276,8 @@ Pop3Engine::Outcome Pop3Engine::RunStep(const QString& text) {
         StartSession();
         return Outcome::Done;
     case Step::kPreview:
-        return CollectMultiLine(text, QStringLiteral("Kopf und etwas Text der Nachricht ") + n +
-                                          QStringLiteral(" eingelesen"));
+        return CollectMultiLine(text, QStringLiteral("Kopf und etwas Text der Nachricht ") %
+                                          Num(msgIndex_) % QStringLiteral(" eingelesen"));
     default:
         AbortSession(QStringLiteral("Unbekannter Step: ") + Num(step_));
         return Outcome::Done;
@@ -289,15 +292,15 @@ Pop3Engine::Outcome Pop3Engine::ScanListing(const QString& reply) {
     const QStringList fields = listing.split(u' ');
     if (IsPositive(reply) && fields.size() >= 2) {
         const QString n = Num(msgIndex_);
-        LogStatus(QStringLiteral("Info über Nachricht ") + n + QStringLiteral(" eingelesen"));
+        LogStatus(QStringLiteral("Info über Nachricht ") % n % QStringLiteral(" eingelesen"));
         list_.AddMessageRow(msgIndex_, marelkon::LeadingDigitsValue(fields.last()));
         list_.SetUid(list_.RowCount(), uids_.value(msgIndex_));
-        host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") + Num(list_.RowCount()) +
+        host_.SetListFrameCaption(QStringLiteral("Nachrichtenübersicht (") % Num(list_.RowCount()) %
                                   u')');
         ShowReadProgress();
         replyBuffer_.clear();
         step_ = Step::kHead;
-        SendCommand(QStringLiteral("TOP ") + n + QStringLiteral(" 0") + kCRLF);
+        SendCommand(QStringLiteral("TOP ") % n % QStringLiteral(" 0") % kCRLF);
         return Outcome::Done;
     }
     // The first message number past the last one gets "-ERR": the end.
@@ -353,7 +356,7 @@ Pop3Engine::Outcome Pop3Engine::CollectMultiLine(const QString& text, const QStr
     list_.ApplyHeaderLines(replyBuffer_.split(kCRLF), msgIndex_);
     step_ = Step::kScanListing;
     ++msgIndex_;
-    SendCommand(QStringLiteral("LIST ") + Num(msgIndex_) + kCRLF);
+    SendCommand(QStringLiteral("LIST ") % Num(msgIndex_) % kCRLF);
     return Outcome::Done;
 }
 
@@ -374,12 +377,10 @@ Pop3Engine::Outcome Pop3Engine::DeletionWalk() {
 }
 
 void Pop3Engine::SendCommand(const QString& command) {
-    const QString prefix = QStringLiteral("--> SEND(") + Num(step_) + QStringLiteral("): ");
-    if (command.left(4).compare(u"pass", Qt::CaseInsensitive) != 0) {
-        AppendLog(prefix + command, LogColour::Red);
-    } else {
-        AppendLog(prefix + QStringLiteral("PASS <hidden>") + kCRLF, LogColour::Red);
-    }
+    const bool password = QStringView(command).left(4).compare(u"pass", Qt::CaseInsensitive) == 0;
+    AppendLog(QStringLiteral("--> SEND(") % Num(step_) % QStringLiteral("): ") %
+                  (password ? QStringLiteral("PASS <hidden>\r\n") : command),
+              LogColour::Red);
     StartTimeout();
     if (pipeline_.Active()) {
         SendAhead();
@@ -520,12 +521,11 @@ void Pop3Engine::Tick() {
 }
 
 void Pop3Engine::ShowStatus(const QString& text) {
-    host_.SetStatusText(u' ' + text);
+    host_.SetStatusText(u' ' % text);
 }
 
 void Pop3Engine::LogStatus(const QString& text) {
-    AppendLog(QStringLiteral("     [ ") + text + QStringLiteral(" ]") + kCRLF + kCRLF,
-              LogColour::Black);
+    AppendLog(QStringLiteral("     [ ") % text % QStringLiteral(" ]\r\n\r\n"), LogColour::Black);
 }
 
 void Pop3Engine::AppendLog(const QString& text, LogColour colour) {

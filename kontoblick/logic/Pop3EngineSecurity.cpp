@@ -20,9 +20,9 @@ constexpr int kQuestionNoByDefault = marelkon::MessageStyle::kQuestion |
 
 // A capability is the first word of a line of the CAPA reply, in any case.
 bool ListsCapability(const QString& reply, QStringView capability) {
-    const QStringList lines = reply.split(kCRLF);
-    return std::any_of(lines.begin() + 1, lines.end(), [capability](const QString& line) {
-        return line.section(u' ', 0, 0).compare(capability, Qt::CaseInsensitive) == 0;
+    const QList<QStringView> lines = QStringView(reply).split(kCRLF);
+    return std::any_of(lines.begin() + 1, lines.end(), [capability](QStringView line) {
+        return line.left(line.indexOf(u' ')).compare(capability, Qt::CaseInsensitive) == 0;
     });
 }
 

@@ -6,6 +6,8 @@
 #include "marelkon/BlankTrim.h"
 #include "marelkon/TextConstants.h"
 
+#include <QStringBuilder>
+
 namespace kontoblick {
 
 using marelkon::kCRLF;
@@ -90,11 +92,11 @@ void Pop3Engine::StartWalk() {
 }
 
 void Pop3Engine::ShowReadProgress() {
-    QString text = QStringLiteral("Nachricht ") + QString::number(msgIndex_);
-    if (messageCount_ >= msgIndex_) {
-        text += QStringLiteral(" von ") + QString::number(messageCount_);
-    }
-    host_.ShowProgress(u' ' + text + QStringLiteral(" wird eingelesen ..."));
+    const QString count = messageCount_ >= msgIndex_
+                              ? QStringLiteral(" von ") % QString::number(messageCount_)
+                              : QString();
+    host_.ShowProgress(QStringLiteral(" Nachricht ") % QString::number(msgIndex_) % count %
+                       QStringLiteral(" wird eingelesen ..."));
 }
 
 void Pop3Engine::EndWalk() {

@@ -1,7 +1,5 @@
 #include "ReplyStream.h"
 
-#include "marelkon/BlankTrim.h"
-
 #include <algorithm>
 
 namespace kontoblick {
@@ -9,6 +7,14 @@ namespace kontoblick {
 namespace {
 
 const QString kMultiLineEnd = QStringLiteral("\r\n.\r\n");
+
+// "+OK" after leading blanks.
+bool IsPositive(QStringView line) {
+    while (line.startsWith(u' ')) {
+        line = line.mid(1);
+    }
+    return line.startsWith(u"+OK");
+}
 
 } // namespace
 
@@ -54,8 +60,7 @@ std::optional<QString> ReplyStream::Next(bool multiLine) {
     }
     lineFrom_ = lineFeed;
     qsizetype end = lineFeed + 1;
-    const QString firstLine = text_.mid(start_, end - start_);
-    if (multiLine && marelkon::TrimBlanks(firstLine).startsWith(u"+OK")) {
+    if (multiLine && IsPositive(QStringView(text_).mid(start_, end - start_))) {
         // The end marker may begin with the CR LF of the first line.
         const qsizetype from = std::max(markerFrom_, end - 2);
         const qsizetype marker = text_.indexOf(kMultiLineEnd, from);
