@@ -9,6 +9,7 @@
 #include "ServerTrust.h"
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
+#include "kontoblick/testing/LiveEngine.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "kontoblick/testing/StartServer.h"
 #include "marelkon/Dialogs.h"
@@ -41,20 +42,7 @@ QByteArray Message(int n, const QByteArray& head = {}, int bodyLines = 1) {
 }
 
 // The engine, its real socket and everything around it.
-struct Client {
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    RecordingHost host;
-    TcpPop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
-
-    Client() { socket.SetEngine(&engine); }
-    ~Client() { socket.SetEngine(nullptr); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
+struct Client : kontoblick::testing::LiveEngine {
     void LogOn(const DovecotServer& server, const QString& password) {
         AllowPlainText(QStringLiteral("127.0.0.1"), server.Port());
         engine.SetLogOn(QStringLiteral("127.0.0.1"), server.Port(), server.User(), password);

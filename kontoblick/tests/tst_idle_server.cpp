@@ -8,6 +8,7 @@
 #include "Pop3Engine.h"
 #include "ServerTrust.h"
 #include "TcpPop3Socket.h"
+#include "kontoblick/testing/LiveEngine.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/testing/FakeDialogs.h"
@@ -96,26 +97,15 @@ private:
     QTcpServer server_;
 };
 
-struct Client {
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    RecordingHost host;
-    TcpPop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
+struct Client : kontoblick::testing::LiveEngine {
     // The window's one-second clock, ten times as fast.
     QTimer clock;
 
     Client() {
-        socket.SetEngine(&engine);
         clock.setInterval(100);
         QObject::connect(&clock, &QTimer::timeout, [this] { engine.IdleTick(); });
         clock.start();
     }
-    ~Client() { socket.SetEngine(nullptr); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
 
     void LogOn(const IdleServer& server) {
         AllowPlainText(QStringLiteral("127.0.0.1"), server.Port());

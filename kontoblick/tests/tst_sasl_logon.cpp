@@ -9,6 +9,7 @@
 #include "Pop3Engine.h"
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
+#include "kontoblick/testing/LiveEngine.h"
 #include "kontoblick/testing/OAuthTestProvider.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "kontoblick/testing/StartServer.h"
@@ -38,23 +39,8 @@ constexpr int kWaitMs = 30000;
 const QString kHost = QStringLiteral("127.0.0.1");
 const QString kAllMechanisms = QStringLiteral("plain scram-sha-256 xoauth2 oauthbearer");
 
-struct Client {
-    explicit Client(const QString& authority)
-        : trust(authority) {
-        socket.SetEngine(&engine);
-    }
-    ~Client() { socket.SetEngine(nullptr); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    TrustedTestAuthority trust; // before the socket
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    RecordingHost host;
-    TcpPop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
+struct Client : kontoblick::testing::LiveEngine {
+    using LiveEngine::LiveEngine;
 
     void LogOn(const DovecotServer& server, const QString& secret, LogOnOptions options = {}) {
         engine.SetLogOn(kHost, server.Port(), server.User(), secret);

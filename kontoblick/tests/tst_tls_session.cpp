@@ -9,6 +9,7 @@
 #include "ServerTrust.h"
 #include "TcpPop3Socket.h"
 #include "kontoblick/testing/DovecotServer.h"
+#include "kontoblick/testing/LiveEngine.h"
 #include "kontoblick/testing/RecordingHost.h"
 #include "kontoblick/testing/StartServer.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
@@ -35,23 +36,8 @@ constexpr int kWaitMs = 30000;
 const QString kHost = QStringLiteral("127.0.0.1");
 
 // The engine, its real socket and everything around it.
-struct Client {
-    explicit Client(const QString& authority)
-        : trust(authority) {
-        socket.SetEngine(&engine);
-    }
-    ~Client() { socket.SetEngine(nullptr); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    TrustedTestAuthority trust; // before the socket
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    RecordingHost host;
-    TcpPop3Socket socket;
-    MessageList list;
-    Pop3Engine engine{host, socket, list};
+struct Client : kontoblick::testing::LiveEngine {
+    using LiveEngine::LiveEngine;
 
     void LogOn(const DovecotServer& server, quint16 port) {
         engine.SetLogOn(kHost, port, server.User(), server.Password());
@@ -164,8 +150,8 @@ private slots:
         QVERIFY(client.host.log.contains(QStringLiteral(" - Zertifikat für 127.0.0.1 geprüft ]")));
         // CAPA over TLS too: Dovecot allows pipelining and names its
         // messages (UIDL).
-        QCOMPARE(client.Sent().mid(0, 6), (QStringList{"CAPA", "AUTH PLAIN", "<hidden>", "STAT",
-                                                       "UIDL", "LIST 1"}));
+        QCOMPARE(client.Sent().mid(0, 6),
+                 (QStringList{"CAPA", "AUTH PLAIN", "<hidden>", "STAT", "UIDL", "LIST 1"}));
         QVERIFY(client.engine.ServerPipelines());
         QVERIFY(client.engine.ServerNamesMessages());
         QVERIFY(!client.list.Uid(2).isEmpty());
