@@ -15,6 +15,7 @@
 #include "kontoblick/testing/StartServer.h"
 #include "kontoblick/testing/TlsFront.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
+#include "kontoblick/testing/WindowFakes.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
 #include "marelkon/SettingsStore.h"
@@ -95,13 +96,8 @@ private slots:
     }
 
     void browserLogOnRefreshAndAccounts() {
-        marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-        marelkon::testing::FakeDialogs dialogs;
-        marelkon::testing::FakeNetState net;
-        marelkon::testing::FakeShell shell;
-        marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-        marelkon::ScopedService<marelkon::NetState> netScope{net};
-        marelkon::ScopedService<marelkon::Shell> shellScope{shell};
+        kontoblick::testing::WindowFakes fakes;
+        const auto& dialogs = fakes.dialogs;
         TrustedTestAuthority trust(pki_.AuthorityFile());
         ScriptedBrowser browser(pki_.AuthorityFile());
 

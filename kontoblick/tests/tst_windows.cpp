@@ -11,6 +11,7 @@
 #include "ProtocolLogView.h"
 #include "kontoblick/testing/DovecotServer.h"
 #include "kontoblick/testing/TrustedTestAuthority.h"
+#include "kontoblick/testing/WindowFakes.h"
 #include "marelkon/Dialogs.h"
 #include "marelkon/NetState.h"
 #include "marelkon/QtDialogs.h"
@@ -48,16 +49,7 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// The seams every window test replaces.
-struct Fakes {
-    marelkon::testing::TestSandbox sandbox{KontoblickIdentity()};
-    marelkon::testing::FakeDialogs dialogs;
-    marelkon::testing::FakeNetState net;
-    marelkon::testing::FakeShell shell;
-    marelkon::ScopedService<marelkon::Dialogs> dialogsScope{dialogs};
-    marelkon::ScopedService<marelkon::NetState> netScope{net};
-    marelkon::ScopedService<marelkon::Shell> shellScope{shell};
-};
+using Fakes = kontoblick::testing::WindowFakes;
 
 QRect Rect(const QWidget* widget) {
     return widget->geometry();
