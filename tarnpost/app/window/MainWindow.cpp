@@ -58,6 +58,21 @@ const QString kNoTrayMessage = QStringLiteral(
     "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
     "mit dem Befehl \"tarnpost --menu\" öffnen Sie gleich das Adressen-Menü.");
 
+// Wayland lets a program neither take its window back from minimized nor
+// raise it without the compositor's leave (an activation token). A window
+// shown anew is put in front and gets the focus, on weston as elsewhere: a
+// minimized one, or one without the focus and without a token, is hidden
+// first and then shown.
+void PrepareToComeForward(QWidget* window) {
+    if (!window->isVisible() || !QGuiApplication::platformName().startsWith(u"wayland")) {
+        return;
+    }
+    if (window->isMinimized() ||
+        (!window->isActiveWindow() && qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))) {
+        window->hide();
+    }
+}
+
 struct TabSpec {
     const char* caption;
     const char* toolTip;
@@ -444,6 +459,7 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
     }
     menuPressPosition_ = position;
     if (pickerNeeded_) {
+        PrepareToComeForward(picker_);
         picker_->Open(position);
         return;
     }
@@ -453,7 +469,11 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
     menu->popup(position);
 }
 
-void MainWindow::CommandLineHandedOver(const QString& commandLine) {
+void MainWindow::CommandLineHandedOver(const QString& commandLine, const QString& activationToken) {
+    if (!activationToken.isEmpty()) {
+        // Qt's Wayland backend takes it from here at the next activation.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    }
     if (AsksForAddressMenu(commandLine)) {
         ShowAddressMenu();
     } else if (!StartsHidden(commandLine)) {
@@ -522,6 +542,7 @@ void MainWindow::ToggleMainWindow() {
 }
 
 void MainWindow::ShowMainWindow() {
+    PrepareToComeForward(this);
     if (isMinimized()) {
         showNormal();
     } else {

@@ -73,8 +73,9 @@ public:
     void ShowAddressMenuFromWindow();
     // A later start of Tarnpost handed its command line over: "--menu" opens
     // the address menu, "/AUTOSTART" changes nothing, anything else brings
-    // the window forward.
-    void CommandLineHandedOver(const QString& commandLine);
+    // the window forward. `activationToken` is the later start's leave to
+    // take the focus on Wayland (empty where the compositor gives none).
+    void CommandLineHandedOver(const QString& commandLine, const QString& activationToken = {});
     // The tray icon's right press: hide when visible, otherwise show.
     void ToggleMainWindow();
     // Shows the window, not modal (also "&Öffnen" of the menu).
