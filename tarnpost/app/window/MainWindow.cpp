@@ -63,8 +63,12 @@ const QString kNoTrayMessage = QStringLiteral(
 // shown anew is put in front and gets the focus, on weston as elsewhere: a
 // minimized one, or one without the focus and without a token, is hidden
 // first and then shown.
+bool IsWayland() {
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 void PrepareToComeForward(QWidget* window) {
-    if (!window->isVisible() || !QGuiApplication::platformName().startsWith(u"wayland")) {
+    if (!window->isVisible() || !IsWayland()) {
         return;
     }
     if (window->isMinimized() ||
@@ -117,7 +121,8 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
     , flow_(*this)
     , buttons_([this](int index) { Btn_Click(index); })
     , protocolHost_(*this)
-    , client_(http, protocolHost_, std::move(settings)) {
+    , client_(http, protocolHost_, std::move(settings))
+    , pickerFromOutside_(IsWayland()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/tarnpost/tarnpost.svg")));
     BuildControls(MailDomains::FromSettings(client_.Commands().Settings()));
@@ -443,14 +448,14 @@ void MainWindow::ProxySwitched(const RestartCommand& restart) {
 }
 
 void MainWindow::ShowAddressMenu() {
-    OpenAddressMenuAt(QCursor::pos());
+    OpenAddressMenuAt(QCursor::pos(), true);
 }
 
 void MainWindow::ShowAddressMenuFromWindow() {
-    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())));
+    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())), false);
 }
 
-void MainWindow::OpenAddressMenuAt(const QPoint& position) {
+void MainWindow::OpenAddressMenuAt(const QPoint& position, bool fromOutside) {
     if (popup_.Menu() != nullptr && popup_.Menu()->isVisible()) {
         return; // a double click: the menu is open already
     }
@@ -458,7 +463,7 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
         PrepareAddressMenu();
     }
     menuPressPosition_ = position;
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || (fromOutside && pickerFromOutside_)) {
         PrepareToComeForward(picker_);
         picker_->Open(position);
         return;
@@ -517,7 +522,7 @@ void MainWindow::PrepareAddressMenu() {
     // Thousands of menu entries would run off the screen and take long to
     // lay out: such a list is offered in the picker, which filters it.
     pickerNeeded_ = !MenuFitsScreen(menu, AddressPickerDialog::MenuRowsThatFit(QCursor::pos()));
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || pickerFromOutside_) {
         if (picker_ == nullptr) {
             picker_ = new AddressPickerDialog(this);
             connect(picker_, &AddressPickerDialog::addressCopied, this,
@@ -526,7 +531,8 @@ void MainWindow::PrepareAddressMenu() {
                     &MainWindow::ShowMainWindow);
         }
         picker_->SetEntries(PickerEntries(menu, notes_.NotesByAddress()));
-    } else {
+    }
+    if (!pickerNeeded_) {
         // QMenu lays its entries out once and keeps that until they change.
         (void)popup_.Rebuild(menu, notes_.NotesByAddress())->sizeHint();
     }

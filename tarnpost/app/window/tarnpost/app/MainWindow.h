@@ -125,7 +125,9 @@ private:
     // current event is done (a request starts and ends inside one).
     void QueueCancelButtonUpdate();
     void AddressMenuHiding();
-    void OpenAddressMenuAt(const QPoint& position);
+    // `fromOutside`: asked for by the tray's host or a later start, not by
+    // an input event in this window.
+    void OpenAddressMenuAt(const QPoint& position, bool fromOutside);
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -164,6 +166,10 @@ private:
 
     AddressPickerDialog* picker_ = nullptr;
     bool pickerNeeded_ = false; // the list is too long for the menu
+    // Wayland gives a popup menu only to a window the user has just clicked
+    // or typed in: asked for from outside, the addresses come in the picker,
+    // a window of its own.
+    const bool pickerFromOutside_;
     bool menuReady_ = false;
     QPoint menuPressPosition_;
     QElapsedTimer menuShownAt_; // invalid once the menu has closed
