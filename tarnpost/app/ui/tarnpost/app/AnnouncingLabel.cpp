@@ -53,7 +53,11 @@ void AnnouncingLabel::Announce(const QString& text, const QString& spoken) {
     QTimer::singleShot(0, this, [this] {
         announcementQueued_ = false;
         // A quiet text that followed is not to be spoken as the result.
-        if (!isVisible() || !QAccessible::isActive() || this->text() != announced_) {
+        if (!isVisible() || this->text() != announced_) {
+            return;
+        }
+        emit announced(SpokenText());
+        if (!QAccessible::isActive()) {
             return;
         }
         // Shown again: the notification appears with its new text.

@@ -24,6 +24,10 @@ public:
     // What a screen reader reads as the label's name.
     [[nodiscard]] QString SpokenText() const;
 
+signals:
+    // A text was handed to screen readers to speak.
+    void announced(const QString& spoken);
+
 private:
     bool announcementQueued_ = false;
     QString announced_;
