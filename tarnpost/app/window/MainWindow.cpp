@@ -56,7 +56,7 @@ constexpr int kTickMilliseconds = 1000;
 const QString kNoTrayMessage = QStringLiteral(
     "Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im Infobereich. Das Fenster wird "
     "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
-    "mit dem Befehl \"tarnpost --menu\" öffnen Sie gleich das Adressen-Menü.");
+    "mit dem Befehl „tarnpost --menu“ öffnen Sie gleich das Adressen-Menü.");
 
 struct TabSpec {
     const char* caption;
