@@ -26,7 +26,8 @@ PACKAGE_PACKAGES=(
 )
 # What the tests and benchmarks need: the real peers (gnome-keyring on a
 # private bus of dbus-daemon; nginx with its stream module terminating TLS in
-# front of Tarnpost's service), a display for screenshots, and the mail lab:
+# front of Tarnpost's service), a display for screenshots with an XEmbed tray
+# (trayer) and xwininfo to see what docked in it, and the mail lab:
 # Postfix with its SQLite and PostgreSQL tables, postsrsd, rspamd, a
 # stand-in DNS (dnsmasq, asked with dig) and a receiver that checks SPF,
 # DKIM, ARC and DMARC (Python's dkim, spf, dns and aiosmtpd), in a network
@@ -34,7 +35,7 @@ PACKAGE_PACKAGES=(
 # TLS in front of the stand-in provider and curl as the user's browser.
 TEST_PACKAGES=(
     dovecot-pop3d tinyproxy openssl postgresql haproxy python3 gnome-keyring dbus-daemon
-    xvfb xauth x11-apps imagemagick procps nginx libnginx-mod-stream
+    xvfb xauth x11-apps x11-utils trayer imagemagick procps nginx libnginx-mod-stream
     postfix postfix-sqlite postfix-pgsql postsrsd rspamd dnsmasq-base bind9-dnsutils iproute2
     python3-dkim python3-spf python3-dnspython python3-aiosmtpd socat curl
 )

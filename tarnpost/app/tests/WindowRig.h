@@ -61,6 +61,10 @@ public:
     void ShowMessage(const QString& text) override { messages.append(text); }
     void PressLeft() { emit leftPressed(); }
     void PressRight() { emit rightPressed(); }
+    void Appear() {
+        available = true;
+        emit availabilityChanged(true);
+    }
 };
 
 class FakeProgramStarter final : public ProgramStarter {

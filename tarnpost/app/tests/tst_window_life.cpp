@@ -457,6 +457,31 @@ private slots:
         QCOMPARE(rig.tray.removes, 0);
     }
 
+    // A panel that starts after Tarnpost: the Start page names the tray
+    // again, and the window hides into it instead of being minimised.
+    void lateTrayIsUsed() {
+        WindowRig rig;
+        rig.tray.available = false;
+        QVERIFY(rig.Start());
+        const auto namesTray = [&rig] {
+            return rig.Child(QStringLiteral("WelcomeImg"))
+                ->accessibleName()
+                .contains(u"Infobereich");
+        };
+        QVERIFY(!namesTray());
+        rig.window->close();
+        QVERIFY(rig.window->isMinimized());
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+
+        rig.tray.Appear();
+        QVERIFY(namesTray());
+        rig.window->showNormal();
+        rig.window->close();
+        QVERIFY(!rig.window->isVisible());
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY(rig.WaitUntilIdle());
+    }
+
     void unloadAsksDuringATransfer() {
         WindowRig rig;
         QVERIFY(rig.Start());

@@ -4,13 +4,18 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tarnpost {
 
 namespace {
 
 constexpr int kShownMilliseconds = 4000;
+// How often to look for an XEmbed tray while there is no tray at all: one
+// round trip to the X server each time.
+constexpr int kXEmbedLookMilliseconds = 2000;
 
 bool StatusNotifierWatcherPresent() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
@@ -50,10 +55,38 @@ void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
         connect(notifier_.get(), &StatusNotifierItem::availableChanged, this,
                 &TrayIcon::availabilityChanged);
         if (notifier_->Add(icon.pixmap(48, 48).toImage(), toolTip)) {
+            LookForXEmbedTray(icon, toolTip);
             return;
         }
         notifier_.reset();
     }
+    ShowInXEmbedTray(icon, toolTip);
+}
+
+void SystemTrayIcon::LookForXEmbedTray(const QIcon& icon, const QString& toolTip) {
+    // A panel with only an XEmbed tray (trayer, stalonetray) that starts
+    // later registers no watcher, and Qt docks only an icon that is shown:
+    // the icon moves there once such a tray appears and no watcher has
+    // taken the item.
+    if (QGuiApplication::platformName() != u"xcb") {
+        return;
+    }
+    xembedLook_ = std::make_unique<QTimer>();
+    connect(xembedLook_.get(), &QTimer::timeout, this, [this, icon, toolTip] {
+        if (notifier_->Available() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+            return;
+        }
+        // The item leaves the bus first, so no host ever shows two icons.
+        xembedLook_->stop();
+        notifier_->disconnect(this);
+        notifier_.reset();
+        ShowInXEmbedTray(icon, toolTip);
+        emit availabilityChanged(true);
+    });
+    xembedLook_->start(kXEmbedLookMilliseconds);
+}
+
+void SystemTrayIcon::ShowInXEmbedTray(const QIcon& icon, const QString& toolTip) {
     icon_ = std::make_unique<QSystemTrayIcon>(icon);
     icon_->setToolTip(toolTip);
     // Trigger is the left button's press, Context the right one's (no
@@ -73,6 +106,7 @@ void SystemTrayIcon::Add(const QIcon& icon, const QString& toolTip) {
 }
 
 void SystemTrayIcon::Remove() {
+    xembedLook_.reset();
     icon_.reset();
     notifier_.reset();
 }

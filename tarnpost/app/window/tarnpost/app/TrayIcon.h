@@ -9,8 +9,10 @@
 //
 // SystemTrayIcon is the real one: a StatusNotifierItem with its menu on the
 // session bus where a StatusNotifier watcher is, or will be, and otherwise
-// the XEmbed tray (QSystemTrayIcon, without a context menu of its own);
-// tests use a fake that presses on request.
+// the XEmbed tray (QSystemTrayIcon, without a context menu of its own). On
+// X11 an item that no watcher has taken moves to an XEmbed tray that appears
+// later; the icon is never in both at once. Tests use a fake that presses on
+// request.
 #pragma once
 
 #include <QIcon>
@@ -20,6 +22,7 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tarnpost {
 
@@ -57,8 +60,12 @@ public:
     void ShowMessage(const QString& text) override;
 
 private:
+    void LookForXEmbedTray(const QIcon& icon, const QString& toolTip);
+    void ShowInXEmbedTray(const QIcon& icon, const QString& toolTip);
+
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<StatusNotifierItem> notifier_;
+    std::unique_ptr<QTimer> xembedLook_;
 };
 
 // " TarnP@st: Klick links für Menü, rechts für Dialog ... " for the display
