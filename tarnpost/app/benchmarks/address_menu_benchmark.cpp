@@ -11,6 +11,7 @@
 #include "marelkon/Scrambler.h"
 #include "marelkon/Services.h"
 #include "marelkon/SettingsStore.h"
+#include "marelkon/WriteBehindSettingsStore.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressMenu.h"
 #include "tarnpost/app/AddressPicker.h"
@@ -148,7 +149,9 @@ int main(int argc, char* argv[]) {
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QTemporaryDir folder;
-    marelkon::IniSettingsStore store(folder.path());
+    // The settings as the program keeps them: written behind the window.
+    marelkon::IniSettingsStore files(folder.path());
+    marelkon::WriteBehindSettingsStore store(files);
     marelkon::ScopedService<marelkon::SettingsStore> storeScope(store);
     marelkon::SetProgramIdentity(
         {QStringLiteral("TarnP@st"), QStringLiteral("TarnP@st"), QString(), {3, 2, 37}});
@@ -267,6 +270,7 @@ int main(int argc, char* argv[]) {
     };
     const auto settle = [&] {
         QCoreApplication::processEvents();
+        store.Flush();
     };
 
     struct Row {

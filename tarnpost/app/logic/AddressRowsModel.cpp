@@ -33,7 +33,7 @@ QVariant AddressRowsModel::data(const QModelIndex& index, int role) const {
         case kAddressColumn:
             return row.text;
         case kDateColumn:
-            return role == kSortRole ? row.dateKey : row.dateText;
+            return role == kSortRole ? QVariant(row.dateKey) : QVariant(row.dateText);
         default:
             return row.purpose;
         }
@@ -79,6 +79,19 @@ QVariant AddressRowsModel::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("Verwendungszweck");
     default:
         return {};
+    }
+}
+
+bool AddressRowsModel::LessThan(int left, int right, int column) const {
+    const Row& a = rows_.at(left);
+    const Row& b = rows_.at(right);
+    switch (column) {
+    case kAddressColumn:
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    case kDateColumn:
+        return a.dateKey < b.dateKey;
+    default:
+        return a.purpose.compare(b.purpose, Qt::CaseInsensitive) < 0;
     }
 }
 
