@@ -78,6 +78,17 @@ int DateKey(const QString& dateText) {
     return date ? static_cast<int>(date->toJulianDay()) : std::numeric_limits<int>::max();
 }
 
+// The model adds the sort keys.
+AddressRowsModel::Row NewRow(const QString& text, const QString& dateText, const QString& purpose,
+                             int dateKey) {
+    AddressRowsModel::Row row;
+    row.text = text;
+    row.dateText = dateText;
+    row.purpose = purpose;
+    row.dateKey = dateKey;
+    return row;
+}
+
 } // namespace
 
 void AddressList::Fill(const QList<AddressRecord>& records, const QHash<QString, QString>& notes) {
@@ -91,15 +102,15 @@ void AddressList::Fill(const QList<AddressRecord>& records, const QHash<QString,
         if (dateKey == dateKeys.constEnd()) {
             dateKey = dateKeys.insert(dateText, DateKey(dateText));
         }
-        rows.append({record.address, dateText, false,
-                     notes.isEmpty() ? QString() : notes.value(record.address.toCaseFolded()),
-                     *dateKey});
+        rows.append(NewRow(record.address, dateText,
+                           notes.isEmpty() ? QString() : notes.value(record.address.toCaseFolded()),
+                           *dateKey));
     }
     rows_->Replace(std::move(rows));
 }
 
 int AddressList::Add(const QString& text, const QString& dateText) {
-    rows_->Append({text, dateText, false, QString(), DateKey(dateText)});
+    rows_->Append(NewRow(text, dateText, QString(), DateKey(dateText)));
     return Count();
 }
 

@@ -6,6 +6,11 @@ namespace {
 
 enum Column { kAddressColumn = 0, kDateColumn = 1, kPurposeColumn = 2, kColumnCount = 3 };
 
+void SetSortKeys(AddressRowsModel::Row& row) {
+    row.textKey = row.text.toCaseFolded();
+    row.purposeKey = row.purpose.toCaseFolded();
+}
+
 } // namespace
 
 AddressRowsModel::AddressRowsModel(bool checkBoxes, QObject* parent)
@@ -87,15 +92,18 @@ bool AddressRowsModel::LessThan(int left, int right, int column) const {
     const Row& b = rows_.at(right);
     switch (column) {
     case kAddressColumn:
-        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+        return a.textKey < b.textKey;
     case kDateColumn:
         return a.dateKey < b.dateKey;
     default:
-        return a.purpose.compare(b.purpose, Qt::CaseInsensitive) < 0;
+        return a.purposeKey < b.purposeKey;
     }
 }
 
 void AddressRowsModel::Replace(QList<Row> rows) {
+    for (Row& row : rows) {
+        SetSortKeys(row);
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
@@ -103,6 +111,7 @@ void AddressRowsModel::Replace(QList<Row> rows) {
 
 void AddressRowsModel::Append(Row row) {
     const int at = static_cast<int>(rows_.size());
+    SetSortKeys(row);
     beginInsertRows({}, at, at);
     rows_.append(std::move(row));
     endInsertRows();
