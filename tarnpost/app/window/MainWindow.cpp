@@ -58,6 +58,25 @@ const QString kNoTrayMessage = QStringLiteral(
     "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
     "mit dem Befehl „tarnpost --menu“ öffnen Sie gleich das Adressen-Menü.");
 
+// Wayland lets a program neither take its window back from minimized nor
+// raise it without the compositor's leave (an activation token). A window
+// shown anew is put in front and gets the focus, on weston as elsewhere: a
+// minimized one, or one without the focus and without a token, is hidden
+// first and then shown.
+bool IsWayland() {
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+void PrepareToComeForward(QWidget* window) {
+    if (!window->isVisible() || !IsWayland()) {
+        return;
+    }
+    if (window->isMinimized() ||
+        (!window->isActiveWindow() && qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))) {
+        window->hide();
+    }
+}
+
 struct TabSpec {
     const char* caption;
     const char* toolTip;
@@ -102,7 +121,8 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
     , flow_(*this)
     , buttons_([this](int index) { Btn_Click(index); })
     , protocolHost_(*this)
-    , client_(http, protocolHost_, std::move(settings)) {
+    , client_(http, protocolHost_, std::move(settings))
+    , pickerFromOutside_(IsWayland()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/tarnpost/tarnpost.svg")));
     BuildControls(MailDomains::FromSettings(client_.Commands().Settings()));
@@ -440,14 +460,14 @@ void MainWindow::ProxySwitched(const RestartCommand& restart) {
 }
 
 void MainWindow::ShowAddressMenu() {
-    OpenAddressMenuAt(QCursor::pos());
+    OpenAddressMenuAt(QCursor::pos(), true);
 }
 
 void MainWindow::ShowAddressMenuFromWindow() {
-    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())));
+    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())), false);
 }
 
-void MainWindow::OpenAddressMenuAt(const QPoint& position) {
+void MainWindow::OpenAddressMenuAt(const QPoint& position, bool fromOutside) {
     if (popup_.Menu() != nullptr && popup_.Menu()->isVisible()) {
         return; // a double click: the menu is open already
     }
@@ -455,7 +475,8 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
         PrepareAddressMenu();
     }
     menuPressPosition_ = position;
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || (fromOutside && pickerFromOutside_)) {
+        PrepareToComeForward(picker_);
         picker_->Open(position);
         return;
     }
@@ -465,7 +486,11 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
     menu->popup(position);
 }
 
-void MainWindow::CommandLineHandedOver(const QString& commandLine) {
+void MainWindow::CommandLineHandedOver(const QString& commandLine, const QString& activationToken) {
+    if (!activationToken.isEmpty()) {
+        // Qt's Wayland backend takes it from here at the next activation.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    }
     if (AsksForAddressMenu(commandLine)) {
         ShowAddressMenu();
     } else if (!StartsHidden(commandLine)) {
@@ -509,7 +534,7 @@ void MainWindow::PrepareAddressMenu() {
     // Thousands of menu entries would run off the screen and take long to
     // lay out: such a list is offered in the picker, which filters it.
     pickerNeeded_ = !MenuFitsScreen(menu, AddressPickerDialog::MenuRowsThatFit(QCursor::pos()));
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || pickerFromOutside_) {
         if (picker_ == nullptr) {
             picker_ = new AddressPickerDialog(this);
             connect(picker_, &AddressPickerDialog::addressCopied, this,
@@ -518,7 +543,8 @@ void MainWindow::PrepareAddressMenu() {
                     &MainWindow::ShowMainWindow);
         }
         picker_->SetEntries(PickerEntries(menu, notes_.NotesByAddress()));
-    } else {
+    }
+    if (!pickerNeeded_) {
         // QMenu lays its entries out once and keeps that until they change.
         (void)popup_.Rebuild(menu, notes_.NotesByAddress())->sizeHint();
     }
@@ -534,6 +560,7 @@ void MainWindow::ToggleMainWindow() {
 }
 
 void MainWindow::ShowMainWindow() {
+    PrepareToComeForward(this);
     if (isMinimized()) {
         showNormal();
     } else {

@@ -74,8 +74,9 @@ public:
     void ShowAddressMenuFromWindow();
     // A later start of Tarnpost handed its command line over: "--menu" opens
     // the address menu, "/AUTOSTART" changes nothing, anything else brings
-    // the window forward.
-    void CommandLineHandedOver(const QString& commandLine);
+    // the window forward. `activationToken` is the later start's leave to
+    // take the focus on Wayland (empty where the compositor gives none).
+    void CommandLineHandedOver(const QString& commandLine, const QString& activationToken = {});
     // The tray icon's right press: hide when visible, otherwise show.
     void ToggleMainWindow();
     // Shows the window, not modal (also "&Öffnen" of the menu).
@@ -125,7 +126,9 @@ private:
     // current event is done (a request starts and ends inside one).
     void QueueCancelButtonUpdate();
     void AddressMenuHiding();
-    void OpenAddressMenuAt(const QPoint& position);
+    // `fromOutside`: asked for by the tray's host or a later start, not by
+    // an input event in this window.
+    void OpenAddressMenuAt(const QPoint& position, bool fromOutside);
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -164,6 +167,10 @@ private:
 
     AddressPickerDialog* picker_ = nullptr;
     bool pickerNeeded_ = false; // the list is too long for the menu
+    // Wayland gives a popup menu only to a window the user has just clicked
+    // or typed in: asked for from outside, the addresses come in the picker,
+    // a window of its own.
+    const bool pickerFromOutside_;
     bool menuReady_ = false;
     QPoint menuPressPosition_;
     QElapsedTimer menuShownAt_; // invalid once the menu has closed
