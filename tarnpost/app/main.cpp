@@ -5,6 +5,7 @@
 #include "marelkon/Services.h"
 #include "marelkon/SvgPicture.h"
 #include "marelkon/UiServices.h"
+#include "marelkon/WriteBehindSettingsStore.h"
 #include "tarnpost/app/InstanceGuard.h"
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/ProgramStarter.h"
@@ -39,6 +40,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // A long address list makes every rewrite of the settings file slow: the
+    // window does not wait for it, and what is left is written at the end.
+    marelkon::WriteBehindSettingsStore settings(marelkon::Service<marelkon::SettingsStore>());
+    const marelkon::ScopedService<marelkon::SettingsStore> settingsScope(settings);
     marelkon::InstallUiServices();
     marelkon::InstallSecretStore();
     static tarnpost::DetachedProgramStarter starter;

@@ -4,13 +4,16 @@
 // does not fit a menu on the screen and opens the searchable picker, so the
 // figures also cover the picker: open to first paint, each keystroke's
 // filtering and repaint, the idle work after a new list, and how many keys
-// reach an address. Prints the median, fastest and slowest of several rounds;
-// asserts nothing. Runs on a throw-away settings folder and never touches the
-// user's settings.
+// reach an address. Last, the whole way of a list reply from the service on
+// loopback, as the longest time the window does not answer. Prints the
+// median, fastest and slowest of several rounds; asserts nothing. Runs on a
+// throw-away settings folder and never touches the user's settings.
 #include "marelkon/ProgramIdentity.h"
 #include "marelkon/Scrambler.h"
 #include "marelkon/Services.h"
 #include "marelkon/SettingsStore.h"
+#include "marelkon/WriteBehindSettingsStore.h"
+#include "marelkon/testing/FakeDialogs.h"
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/AddressMenu.h"
 #include "tarnpost/app/AddressPicker.h"
@@ -19,22 +22,27 @@
 #include "tarnpost/app/MainWindow.h"
 #include "tarnpost/app/SettingNames.h"
 #include "tarnpost/app/TrayIcon.h"
+#include "tarnpost/app/WindowFlow.h"
 #include "tarnpost/protocol/CurlHttpTransfer.h"
+#include "tarnpost/testing/ScriptedServiceServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using namespace tarnpost;
 
@@ -93,6 +101,40 @@ Figures Measure(int rounds, const std::function<void()>& prepare,
     return {times.at(times.size() / 2), times.first(), times.last()};
 }
 
+// The longest time the window's thread stays away from its event loop from
+// `start` until `done` holds, and `afterwards` milliseconds beyond (the idle
+// preparation of the menu, the settings written behind): what the user
+// feels as a stall. Negative when `done` never held.
+double LongestBlock(const std::function<void()>& start, const std::function<bool()>& done,
+                    int afterwards = 300) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    start();
+    const QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (!done()) {
+        return -1;
+    }
+    const QDeadlineTimer rest(afterwards);
+    while (!rest.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return static_cast<double>(std::max(longest, clock.nsecsElapsed() - last)) / 1e6;
+}
+
 // How many keys reach an address in the picker: for a sample of addresses,
 // the fewest typed characters (a piece of the address of up to five) plus
 // Down presses to it in the filtered list, Enter not counted.
@@ -148,7 +190,9 @@ int main(int argc, char* argv[]) {
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     QTemporaryDir folder;
-    marelkon::IniSettingsStore store(folder.path());
+    // The settings as the program keeps them: written behind the window.
+    marelkon::IniSettingsStore files(folder.path());
+    marelkon::WriteBehindSettingsStore store(files);
     marelkon::ScopedService<marelkon::SettingsStore> storeScope(store);
     marelkon::SetProgramIdentity(
         {QStringLiteral("TarnP@st"), QStringLiteral("TarnP@st"), QString(), {3, 2, 37}});
@@ -182,11 +226,19 @@ int main(int argc, char* argv[]) {
                 static_cast<int>(popup->Rebuild(BuildAddressMenu(cascading))->actions().size());
         };
     };
+    // A message box would stop the benchmark: each one is counted instead.
+    marelkon::testing::FakeDialogs dialogs;
+    marelkon::ScopedService<marelkon::Dialogs> dialogsScope(dialogs);
+    // The service on loopback, for the list replies.
+    testing::ScriptedServiceServer server;
+    if (!server.Listen()) {
+        return 1;
+    }
     // The real flow: the window's handler of a left press on the tray icon
     // builds the menu and shows it at the mouse.
     CurlHttpTransfer http;
     PressedTrayIcon tray;
-    MainWindow window(http, tray, ServiceSettings::Defaults(), QString());
+    MainWindow window(http, tray, server.Settings(), QString());
     auto* cascadingBox = window.findChild<QCheckBox*>(QStringLiteral("PUMModeChk"));
     // Counts the paints of the picker's list, to time the first one.
     struct PaintCounter final : QObject {
@@ -267,6 +319,7 @@ int main(int argc, char* argv[]) {
     };
     const auto settle = [&] {
         QCoreApplication::processEvents();
+        store.Flush();
     };
 
     struct Row {
@@ -336,5 +389,70 @@ int main(int argc, char* argv[]) {
         window.Picker()->hide();
     }
     out << KeystrokesToReach(PickerEntries(BuildAddressMenu(false), {}), reachSample);
+
+    // The whole way of a list reply as the user meets it: the page asks the
+    // service on loopback, the reply of 10,000 addresses is read, decoded,
+    // stored and shown in the page's list, and the menu or picker is
+    // prepared again. A round counts only when the list shows every address.
+    window.Form_Load();
+    window.findChild<QLineEdit*>(QStringLiteral("TPUserTB"))
+        ->setText(QStringLiteral("ich@tarnpost.example"));
+    window.findChild<QLineEdit*>(QStringLiteral("TPPassTB"))->setText(QStringLiteral("geheim"));
+    window.show();
+    out << "After a list reply of " << kAddressCount
+        << " addresses, the window's longest block from the click on the page until 300 ms "
+           "after the list is shown (goal: under 50 ms)\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("what"), -38)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("fastest"), 9)
+               .arg(QStringLiteral("slowest"), 9)
+               .arg(QStringLiteral("failed"), 7);
+    struct Reply {
+        QString what;
+        int tab;
+        bool changed;
+    };
+    const QList<Reply> replies{
+        {QStringLiteral("\"Ändern\", list changed"), Tab::kChange, true},
+        {QStringLiteral("\"Ändern\", list as before"), Tab::kChange, false},
+        {QStringLiteral("\"Löschen\", list changed"), Tab::kDelete, true},
+    };
+    for (const Reply& reply : replies) {
+        QList<double> blocks;
+        int failed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            store.Flush();
+            if (reply.changed) {
+                useChanged = !useChanged;
+            }
+            const QString sent = useChanged ? changed : list;
+            const int expected = kAddressCount + (useChanged ? 1 : 0);
+            server.QueueFields(QStringLiteral("0:x:") + sent);
+            AddressList& shown =
+                reply.tab == Tab::kChange ? window.Lists().ChgList() : window.Lists().DelList();
+            const double block = LongestBlock([&] { window.ShowPage(reply.tab); },
+                                              [&] {
+                                                  return !window.Client().Transfer().IsActive() &&
+                                                         shown.Count() == expected;
+                                              });
+            if (block < 0 || !dialogs.messages.isEmpty()) {
+                for (const auto& message : std::exchange(dialogs.messages, {})) {
+                    out << "  message: " << message.text << "\n";
+                }
+                ++failed;
+            } else {
+                blocks.append(block);
+            }
+        }
+        std::sort(blocks.begin(), blocks.end());
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(reply.what, -38)
+                   .arg(blocks.isEmpty() ? 0.0 : blocks.at(blocks.size() / 2), 10, 'f', 2)
+                   .arg(blocks.isEmpty() ? 0.0 : blocks.first(), 9, 'f', 2)
+                   .arg(blocks.isEmpty() ? 0.0 : blocks.last(), 9, 'f', 2)
+                   .arg(failed, 7);
+    }
+    window.hide();
     return 0;
 }

@@ -4,19 +4,41 @@
 #include "tarnpost/app/AddressListText.h"
 #include "tarnpost/app/ExpiryDates.h"
 
+#include <limits>
+
 namespace tarnpost {
+
+namespace {
+
+// Sorts by the rows' own keys instead of asking data() twice per comparison.
+class AddressRowsSorter final : public QSortFilterProxyModel {
+public:
+    explicit AddressRowsSorter(const AddressRowsModel& rows)
+        : rows_(rows) {}
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        return rows_.LessThan(left.row(), right.row(), left.column());
+    }
+
+private:
+    const AddressRowsModel& rows_;
+};
+
+} // namespace
 
 AddressList::AddressList(bool checkBoxes, QObject* parent)
     : QObject(parent)
     , rows_(std::make_unique<AddressRowsModel>(checkBoxes, nullptr))
-    , selection_(&shown_) {
-    shown_.setSourceModel(rows_.get());
-    shown_.setSortCaseSensitivity(Qt::CaseInsensitive);
-    shown_.setSortRole(AddressRowsModel::kSortRole);
-    shown_.setFilterRole(AddressRowsModel::kFilterRole);
-    shown_.setFilterKeyColumn(0);
-    shown_.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    shown_.setDynamicSortFilter(true);
+    , shown_(std::make_unique<AddressRowsSorter>(*rows_))
+    , selection_(shown_.get()) {
+    shown_->setSourceModel(rows_.get());
+    shown_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    shown_->setSortRole(AddressRowsModel::kSortRole);
+    shown_->setFilterRole(AddressRowsModel::kFilterRole);
+    shown_->setFilterKeyColumn(0);
+    shown_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    shown_->setDynamicSortFilter(true);
     ApplySorting();
     connect(&selection_, &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -33,7 +55,7 @@ AddressList::AddressList(bool checkBoxes, QObject* parent)
 AddressList::~AddressList() = default;
 
 QAbstractItemModel* AddressList::Model() {
-    return &shown_;
+    return shown_.get();
 }
 
 QItemSelectionModel* AddressList::SelectionModel() {
@@ -51,9 +73,20 @@ void AddressList::Clear() {
 namespace {
 
 // Dates sort by date; a row without one sorts after every date.
-QString DateKey(const QString& dateText) {
+int DateKey(const QString& dateText) {
     const std::optional<QDate> date = ParseWireDate(dateText);
-    return date ? date->toString(Qt::ISODate) : QStringLiteral("~");
+    return date ? static_cast<int>(date->toJulianDay()) : std::numeric_limits<int>::max();
+}
+
+// The model adds the sort keys.
+AddressRowsModel::Row NewRow(const QString& text, const QString& dateText, const QString& purpose,
+                             int dateKey) {
+    AddressRowsModel::Row row;
+    row.text = text;
+    row.dateText = dateText;
+    row.purpose = purpose;
+    row.dateKey = dateKey;
+    return row;
 }
 
 } // namespace
@@ -61,16 +94,23 @@ QString DateKey(const QString& dateText) {
 void AddressList::Fill(const QList<AddressRecord>& records, const QHash<QString, QString>& notes) {
     QList<AddressRowsModel::Row> rows;
     rows.reserve(records.size());
+    // Thousands of rows share a few hundred dates: each is read once.
+    QHash<QString, int> dateKeys;
     for (const AddressRecord& record : records) {
         const QString dateText = record.ExpiryColumnText();
-        rows.append({record.address, dateText, false, notes.value(record.address.toCaseFolded()),
-                     DateKey(dateText)});
+        auto dateKey = dateKeys.constFind(dateText);
+        if (dateKey == dateKeys.constEnd()) {
+            dateKey = dateKeys.insert(dateText, DateKey(dateText));
+        }
+        rows.append(NewRow(record.address, dateText,
+                           notes.isEmpty() ? QString() : notes.value(record.address.toCaseFolded()),
+                           *dateKey));
     }
     rows_->Replace(std::move(rows));
 }
 
 int AddressList::Add(const QString& text, const QString& dateText) {
-    rows_->Append({text, dateText, false, QString(), DateKey(dateText)});
+    rows_->Append(NewRow(text, dateText, QString(), DateKey(dateText)));
     return Count();
 }
 
@@ -80,7 +120,7 @@ QString AddressList::Purpose(int index) const {
 
 void AddressList::SetFilter(const QString& text) {
     filter_ = text;
-    shown_.setFilterFixedString(text);
+    shown_->setFilterFixedString(text);
 }
 
 int AddressList::Count() const {
@@ -116,7 +156,7 @@ void AddressList::Select(int index) {
         selection_.clearSelection();
         return;
     }
-    const QModelIndex shown = shown_.mapFromSource(rows_->index(index - 1, 0));
+    const QModelIndex shown = shown_->mapFromSource(rows_->index(index - 1, 0));
     selection_.setCurrentIndex(shown,
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
@@ -131,17 +171,17 @@ QString AddressList::SelectedText() const {
 }
 
 int AddressList::IndexOf(const QModelIndex& viewIndex) const {
-    if (viewIndex.model() != &shown_) {
+    if (viewIndex.model() != shown_.get()) {
         return 0;
     }
-    const QModelIndex source = shown_.mapToSource(viewIndex);
+    const QModelIndex source = shown_->mapToSource(viewIndex);
     return source.isValid() ? source.row() + 1 : 0;
 }
 
 QStringList AddressList::ShownTexts() const {
     QStringList texts;
-    for (int row = 0; row < shown_.rowCount(); ++row) {
-        texts.append(shown_.index(row, 0).data().toString());
+    for (int row = 0; row < shown_->rowCount(); ++row) {
+        texts.append(shown_->index(row, 0).data().toString());
     }
     return texts;
 }
@@ -163,8 +203,8 @@ void AddressList::SetSortOrder(int order) {
 
 void AddressList::ApplySorting() {
     // Column -1 shows the rows in insertion order.
-    shown_.sort(sorted_ ? sortKey_ : -1,
-                sortOrder_ == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    shown_->sort(sorted_ ? sortKey_ : -1,
+                 sortOrder_ == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     emit sortingChanged();
 }
 

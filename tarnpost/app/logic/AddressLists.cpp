@@ -47,9 +47,9 @@ AddressList& AddressLists::View(AddressListView view) {
 void AddressLists::FillAddressListView(AddressList& view, const QString& listText,
                                        QString& notDeletedAddresses) {
     SaveMenuAddresses(listText);
-    view.SetSorted(false);
+    // Filled while sorted: the rows are sorted once as they come in, not
+    // shown unsorted first and then moved.
     view.Fill(ParseAddressList(listText), notes_.NotesByAddress());
-    view.SetSorted(true);
     host_.SetChangeButtonsEnabled(view.Count() > 0);
     if (rememberedRow_ != 0 && rememberedRow_ <= view.Count()) {
         view.Select(rememberedRow_);

@@ -6,6 +6,11 @@ namespace {
 
 enum Column { kAddressColumn = 0, kDateColumn = 1, kPurposeColumn = 2, kColumnCount = 3 };
 
+void SetSortKeys(AddressRowsModel::Row& row) {
+    row.textKey = row.text.toCaseFolded();
+    row.purposeKey = row.purpose.toCaseFolded();
+}
+
 } // namespace
 
 AddressRowsModel::AddressRowsModel(bool checkBoxes, QObject* parent)
@@ -33,7 +38,7 @@ QVariant AddressRowsModel::data(const QModelIndex& index, int role) const {
         case kAddressColumn:
             return row.text;
         case kDateColumn:
-            return role == kSortRole ? row.dateKey : row.dateText;
+            return role == kSortRole ? QVariant(row.dateKey) : QVariant(row.dateText);
         default:
             return row.purpose;
         }
@@ -82,7 +87,23 @@ QVariant AddressRowsModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
+bool AddressRowsModel::LessThan(int left, int right, int column) const {
+    const Row& a = rows_.at(left);
+    const Row& b = rows_.at(right);
+    switch (column) {
+    case kAddressColumn:
+        return a.textKey < b.textKey;
+    case kDateColumn:
+        return a.dateKey < b.dateKey;
+    default:
+        return a.purposeKey < b.purposeKey;
+    }
+}
+
 void AddressRowsModel::Replace(QList<Row> rows) {
+    for (Row& row : rows) {
+        SetSortKeys(row);
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
@@ -90,6 +111,7 @@ void AddressRowsModel::Replace(QList<Row> rows) {
 
 void AddressRowsModel::Append(Row row) {
     const int at = static_cast<int>(rows_.size());
+    SetSortKeys(row);
     beginInsertRows({}, at, at);
     rows_.append(std::move(row));
     endInsertRows();

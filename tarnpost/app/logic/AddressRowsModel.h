@@ -22,7 +22,11 @@ public:
         QString dateText;
         bool checked = false;
         QString purpose;
-        QString dateKey; // "yyyy-MM-dd", or "~" without a date
+        int dateKey = 0; // the day's number; larger than any without a date
+        // Address and purpose note case-folded, set by Replace and Append:
+        // compared as they are, they sort as the texts ignoring case.
+        QString textKey;
+        QString purposeKey;
     };
 
     AddressRowsModel(bool checkBoxes, QObject* parent);
@@ -36,6 +40,10 @@ public:
                                       int role) const override;
 
     [[nodiscard]] const Row& At(int row) const { return rows_.at(row); }
+    // Whether row `left` sorts before row `right` by `column`: what
+    // kSortRole gives, compared ignoring case, without a QVariant or a case
+    // folding per comparison (10,000 rows take some 130,000 of them).
+    [[nodiscard]] bool LessThan(int left, int right, int column) const;
     void Replace(QList<Row> rows);
     void Append(Row row);
     void Remove(int row);

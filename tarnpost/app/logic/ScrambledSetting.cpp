@@ -40,6 +40,14 @@ QString UnstorableTextMessage(const QString& what, const QString& plainText) {
 }
 
 bool SaveScrambledSetting(const QString& key, const QString& plainText, const QString& what) {
+    // A list renewed without change is not written again: scrambling takes
+    // a random key, so the stored text would change all the same, and the
+    // whole settings file be rewritten for nothing.
+    const auto known = KnownValues().constFind(key);
+    if (known != KnownValues().constEnd() && !known->scrambled.isNull() &&
+        known->plain == plainText && marelkon::GetAppSetting(key, kAbsent) == known->scrambled) {
+        return true;
+    }
     const QString scrambled = marelkon::ScrambleText(plainText, true);
     if (scrambled.isNull()) {
         marelkon::MessageBox(UnstorableTextMessage(what, plainText),

@@ -45,6 +45,27 @@ const QString kFourAddresses = QStringLiteral("delta@tp.example;01.02.05\n"
                                               "charlie@tp.example;\n"
                                               "bravo@tp.example;15.06.04\n");
 
+// The sandbox's settings, counting the saves.
+class CountingStore final : public marelkon::SettingsStore {
+public:
+    explicit CountingStore(marelkon::SettingsStore& files)
+        : files_(files) {}
+    QString Get(const QString& section, const QString& key, const QString& defaultText) override {
+        return files_.Get(section, key, defaultText);
+    }
+    void Save(const QString& section, const QString& key, const QString& value) override {
+        ++saves;
+        files_.Save(section, key, value);
+    }
+    void Remove(const QString& section, const QString& key) override {
+        files_.Remove(section, key);
+    }
+    int saves = 0;
+
+private:
+    marelkon::SettingsStore& files_;
+};
+
 QStringList Rows(const AddressList& list) {
     QStringList rows;
     for (int index = 1; index <= list.Count(); ++index) {
@@ -95,6 +116,30 @@ private slots:
         QCOMPARE(marelkon::ScrambleText(stored, false), menuText);
         QCOMPARE(stored.size(), (menuText.size() + 1) * 4);
         QCOMPARE(LoadMenuAddresses(), menuText);
+    }
+
+    void renewedListIsStoredOnlyWhenItChanged() {
+        Fixture f;
+        CountingStore counting(f.sandbox.Settings());
+        const marelkon::ScopedService<marelkon::SettingsStore> countingScope(counting);
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses, f.notDeleted);
+        QCOMPARE(counting.saves, 1);
+        // The same addresses with other dates: the menu's copy is the same.
+        f.lists.FillAddressListView(f.lists.DelList(),
+                                    QString(kFourAddresses).replace("24.12.03", "25.12.03"),
+                                    f.notDeleted);
+        QCOMPARE(counting.saves, 1);
+        QCOMPARE(f.lists.DelList().DateText(2), QStringLiteral("25.12.03"));
+        // A value changed behind the program's back is written again.
+        marelkon::SaveAppSetting(SettingName::kMenuAddresses, QStringLiteral("0041FFFF"));
+        f.lists.FillAddressListView(f.lists.ChgList(), kFourAddresses, f.notDeleted);
+        QCOMPARE(counting.saves, 3);
+        const QString fourAddresses = MenuAddressesText(kFourAddresses);
+        QCOMPARE(LoadMenuAddresses(), fourAddresses);
+        f.lists.FillAddressListView(f.lists.ChgList(), QStringLiteral("neu@tp.example;\n"),
+                                    f.notDeleted);
+        QCOMPARE(counting.saves, 4);
+        QCOMPARE(LoadMenuAddresses(), QStringLiteral("neu@tp.example"));
     }
 
     void onlyDelListHasCheckBoxes() {

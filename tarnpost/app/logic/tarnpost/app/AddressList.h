@@ -87,7 +87,7 @@ private:
     [[nodiscard]] bool IsRow(int index) const;
 
     std::unique_ptr<AddressRowsModel> rows_;
-    QSortFilterProxyModel shown_;
+    std::unique_ptr<QSortFilterProxyModel> shown_;
     QItemSelectionModel selection_;
     bool sorted_ = true;
     int sortKey_ = 0;

@@ -12,7 +12,8 @@
 namespace tarnpost {
 
 // Scrambles `plainText` and stores it as `key`. `what` names the value for the
-// refusal message ("Das Passwort"). False when refused.
+// refusal message ("Das Passwort"). False when refused. The text that is
+// stored already is not written again.
 bool SaveScrambledSetting(const QString& key, const QString& plainText, const QString& what);
 
 // The plain text of the stored value `key`; `defaultText`, unchanged, when the

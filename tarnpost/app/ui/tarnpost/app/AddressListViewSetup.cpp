@@ -76,6 +76,9 @@ void ShowAddressList(QTreeView* view, AddressList& list,
     // The date column as wide as its caption with the sort arrow beside it
     // (and its dates), never cut.
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Every date has the same width: the rows in sight are enough to measure
+    // (by default a thousand rows are measured on each change of the list).
+    header->setResizeContentsPrecision(0);
     ShowSorting(header, list);
     QObject::connect(&list, &AddressList::sortingChanged, header,
                      [header, &list] { ShowSorting(header, list); });
