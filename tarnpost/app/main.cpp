@@ -2,6 +2,7 @@
 #include "ProgramVersion.h"
 #include "marelkon/PasswordSetting.h"
 #include "marelkon/ProgramIdentity.h"
+#include "marelkon/QuitOnSignal.h"
 #include "marelkon/Services.h"
 #include "marelkon/SvgPicture.h"
 #include "marelkon/UiServices.h"
@@ -44,6 +45,9 @@ int main(int argc, char* argv[]) {
     // window does not wait for it, and what is left is written at the end.
     marelkon::WriteBehindSettingsStore settings(marelkon::Service<marelkon::SettingsStore>());
     const marelkon::ScopedService<marelkon::SettingsStore> settingsScope(settings);
+    // The end of the desktop session sends SIGTERM: the event loop ends and
+    // the settings still waiting are written before the program goes.
+    (void)marelkon::QuitOnTerminationSignals();
     marelkon::InstallUiServices();
     marelkon::InstallSecretStore();
     static tarnpost::DetachedProgramStarter starter;

@@ -5,10 +5,10 @@
 #include "dienst/mail/BounceReader.h"
 #include "dienst/program/OpenFileLimit.h"
 #include "dienst/program/ProgramOptions.h"
-#include "dienst/program/QuitOnSignal.h"
 #include "dienst/program/ServiceHost.h"
 #include "dienst/store/AccountStore.h"
 #include "dienst/store/VirtualExport.h"
+#include "marelkon/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -105,7 +105,7 @@ int Run(ProgramRequest request) {
         Print(stderr, error);
         return 1;
     }
-    if (!QuitOnTerminationSignals()) {
+    if (!marelkon::QuitOnTerminationSignals()) {
         qCWarning(lcDienst) << "Signale lassen sich nicht abfangen; Ende nur per SIGKILL.";
     }
     const ServiceSettings& settings = host.Settings();

@@ -1,4 +1,4 @@
-#include "dienst/program/QuitOnSignal.h"
+#include "marelkon/QuitOnSignal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tarnpost::service {
+namespace marelkon {
 namespace {
 
 int g_signalSockets[2] = {-1, -1};
@@ -20,16 +20,21 @@ void OnSignal(int) {
 } // namespace
 
 bool QuitOnTerminationSignals() {
+    if (g_signalSockets[0] != -1) {
+        return true; // installed already
+    }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0) {
         return false;
     }
     auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read,
                                          QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(g_signalSockets[1], &byte, 1);
-        notifier->setEnabled(false);
-        QCoreApplication::quit();
+        // exit(), not quit(): a GUI's quit() first asks every window to
+        // close, and one that only hides (to the tray) would veto the end;
+        // exit() also ends an open dialog's loop.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -39,4 +44,4 @@ bool QuitOnTerminationSignals() {
            ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
-} // namespace tarnpost::service
+} // namespace marelkon
