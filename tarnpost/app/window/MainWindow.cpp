@@ -56,7 +56,7 @@ constexpr int kTickMilliseconds = 1000;
 const QString kNoTrayMessage = QStringLiteral(
     "Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im Infobereich. Das Fenster wird "
     "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
-    "mit dem Befehl \"tarnpost --menu\" öffnen Sie gleich das Adressen-Menü.");
+    "mit dem Befehl „tarnpost --menu“ öffnen Sie gleich das Adressen-Menü.");
 
 struct TabSpec {
     const char* caption;
@@ -314,6 +314,9 @@ void MainWindow::ShowPage(int tab) {
         break;
     case Tab::kAccount:
         commands.ShowAccountReport();
+        // The page shows the outcome of the log-on; it is also said.
+        spokenResults_.Add(SpokenAccountReport(accountPage_->AccountReportText()));
+        QueueCancelButtonUpdate();
         break;
     default:
         break;
@@ -336,10 +339,11 @@ void MainWindow::ShowLayer(int layer) {
 }
 
 void MainWindow::SetStatusText(const QString& text) {
-    if (IsSpokenStatusText(text)) {
-        status_->SetStatusText(text);
-    } else {
-        status_->SetQuietStatusText(text);
+    status_->SetQuietStatusText(text);
+    if (text == kBusyStatusText) {
+        status_->Speak(text); // the user acted while a request runs: said at once
+    } else if (IsSpokenStatusText(text)) {
+        spokenResults_.Add(text);
     }
     QueueCancelButtonUpdate(); // every request starts and ends with a status text
 }
@@ -351,7 +355,15 @@ void MainWindow::QueueCancelButtonUpdate() {
     cancelButtonUpdateQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         cancelButtonUpdateQueued_ = false;
-        status_->ShowCancelButton(client_.Transfer().IsActive());
+        const bool active = client_.Transfer().IsActive();
+        status_->ShowCancelButton(active);
+        // A command's result is spoken once its last request has ended, so
+        // that the list refresh after it does not talk over it.
+        if (!active) {
+            if (const QString spoken = spokenResults_.Take(); !spoken.isEmpty()) {
+                status_->Speak(spoken);
+            }
+        }
     });
 }
 

@@ -19,6 +19,7 @@
 #include "tarnpost/app/MailDomains.h"
 #include "tarnpost/app/PurposeNotes.h"
 #include "tarnpost/app/SettingsFields.h"
+#include "tarnpost/app/SpokenStatus.h"
 #include "tarnpost/app/WindowFlow.h"
 #include "tarnpost/app/WindowProtocolHost.h"
 #include "tarnpost/protocol/HttpTransfer.h"
@@ -168,7 +169,8 @@ private:
     QElapsedTimer menuShownAt_; // invalid once the menu has closed
     bool menuPreparationQueued_ = false;
     bool cancelButtonUpdateQueued_ = false;
-    bool toldNoTray_ = false; // once per run: the window can only be minimised
+    SpokenResults spokenResults_; // said once the running requests have ended
+    bool toldNoTray_ = false;     // once per run: the window can only be minimised
     bool unloading_ = false;
     bool closedDown_ = false;
 };
