@@ -98,15 +98,18 @@ int Run(ProgramRequest request) {
     if (!fileLimitWarning.isEmpty()) {
         qCWarning(lcDienst).noquote() << fileLimitWarning;
     }
+    // Before the start: the port file tells that the service listens, and a
+    // SIGTERM right after it must still close the database. A signal during
+    // the start ends the service as soon as its event loop runs.
+    if (!marelkon::QuitOnTerminationSignals()) {
+        qCWarning(lcDienst) << "Signale lassen sich nicht abfangen; Ende nur per SIGKILL.";
+    }
     const SystemClock clock;
     ServiceHost host(request.settings, clock);
     QString error;
     if (!host.Start(&error)) {
         Print(stderr, error);
         return 1;
-    }
-    if (!marelkon::QuitOnTerminationSignals()) {
-        qCWarning(lcDienst) << "Signale lassen sich nicht abfangen; Ende nur per SIGKILL.";
     }
     const ServiceSettings& settings = host.Settings();
     if (!settings.listenAddress.isLoopback()) {

@@ -51,6 +51,7 @@ class ServiceProgramTest : public QObject {
 
 private slots:
     void runsFromSettingsFileAndStopsCleanly();
+    void stopsCleanlyRightAfterStart();
     void takesTheClientsEnvironment();
     void refusesBadOptions_data();
     void refusesBadOptions();
@@ -90,6 +91,19 @@ void ServiceProgramTest::runsFromSettingsFileAndStopsCleanly() {
     QCOMPARE(HttpGet(ClientRequestUrl(service.BaseUrl(), kQuerySignature, "auth", {kMain})).status,
              400);
     QCOMPARE(service.Stop(), 0);
+}
+
+// A stop the moment the service listens (a supervisor giving up on a start,
+// a test that only checks the start) ends it as cleanly as a later one: the
+// database closed, exit code 0, no sanitizer report.
+void ServiceProgramTest::stopsCleanlyRightAfterStart() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ServiceProcess service;
+        QString error;
+        QVERIFY2(service.Start(service.DataArguments(), &error), qPrintable(error));
+        const int exitCode = service.Stop();
+        QVERIFY2(exitCode == 0, service.Output().constData());
+    }
 }
 
 void ServiceProgramTest::takesTheClientsEnvironment() {
