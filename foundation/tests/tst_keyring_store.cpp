@@ -1,6 +1,6 @@
 // The secret store for real: KeychainSecretStore and PasswordSetting against
 // gnome-keyring-daemon on a private session bus, unlocked with a test
-// password.
+// password, and locked again.
 #include "marelkon/KeychainSecretStore.h"
 #include "marelkon/PasswordSetting.h"
 #include "marelkon/Scrambler.h"
@@ -8,6 +8,9 @@
 #include "marelkon/testing/PrivateSessionBus.h"
 #include "marelkon/testing/TestSandbox.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QFile>
 #include <QTest>
 
@@ -102,6 +105,40 @@ private slots:
             },
             20000));
         QCOMPARE(marelkon::GetAppSetting(key, kAbsent), kAbsent);
+    }
+
+    // A locked keyring whose unlock prompt goes unanswered (here: there is
+    // no display to show it on) must not read as "no password": libsecret
+    // reports the entry as missing. Runs last: it leaves the keyring locked.
+    void lockedEntryIsUnavailableNotAbsent() {
+        QObject context;
+        const auto written = Await([&](auto done) {
+            store_.Write(QStringLiteral("TarnP@st"), QStringLiteral("9455"),
+                         QStringLiteral("geheim"), &context, done);
+        });
+        QVERIFY(written);
+        QCOMPARE(written->status, marelkon::SecretStatus::kOk);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusMessage lock = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+        lock << QVariant::fromValue(QList<QDBusObjectPath>{
+            QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+        const QDBusMessage locked = bus.call(lock);
+        QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+
+        const auto read = Await([&](auto done) {
+            store_.Read(QStringLiteral("TarnP@st"), QStringLiteral("9455"), &context, done);
+        });
+        QVERIFY(read);
+        QCOMPARE(read->status, marelkon::SecretStatus::kUnavailable);
+        QVERIFY(read->text.isEmpty());
+        // An entry that is in no keyring at all stays absent.
+        const auto missing = Await([&](auto done) {
+            store_.Read(QStringLiteral("TarnP@st"), QStringLiteral("fehlt"), &context, done);
+        });
+        QVERIFY(missing);
+        QCOMPARE(missing->status, marelkon::SecretStatus::kNotFound);
     }
 
 private:

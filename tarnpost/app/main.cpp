@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
     const QString commandLine = tarnpost::CommandLineText(QApplication::arguments().mid(1));
     const bool restarting = tarnpost::IsPhoenixRestart(commandLine);
     tarnpost::InstanceGuard guard;
+    guard.SetActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     if (guard.Claim(commandLine, !restarting, restarting ? 15000 : 5000) ==
         tarnpost::InstanceGuard::Role::kHandedOver) {
         return 0;

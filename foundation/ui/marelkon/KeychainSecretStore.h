@@ -5,7 +5,8 @@
 //
 // A locked store asks the user to unlock it (the desktop's prompt); the
 // answer waits for him, without blocking anything. Dismissing the prompt
-// answers kUnavailable.
+// answers kUnavailable, also on a read, where libsecret itself reports the
+// locked entry as missing.
 #pragma once
 
 #include "marelkon/SecretStore.h"

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tarnpost {
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 constexpr int kConnectMilliseconds = 300;
 constexpr int kAnswerMilliseconds = 2000;
 constexpr int kRetryMilliseconds = 100;
+constexpr qsizetype kMaxTokenLength = 512;
 const QByteArray kAnswer = QByteArrayLiteral("OK\n");
 
 QString FolderOrDefault(const QString& folder) {
@@ -68,6 +71,15 @@ InstanceGuard::Role InstanceGuard::Claim(const QString& commandLine, bool mayHan
     }
 }
 
+void InstanceGuard::SetActivationToken(const QString& token) {
+    // An opaque word of the compositor's; one that could break the line
+    // is no token.
+    const bool plain = std::all_of(token.cbegin(), token.cend(), [](QChar ch) {
+        return ch.unicode() > 0x20 && ch.unicode() < 0x7F;
+    });
+    activationToken_ = plain && token.size() <= kMaxTokenLength ? token : QString();
+}
+
 bool InstanceGuard::Listen() {
     // The lock is ours: a socket file left behind belongs to nobody.
     QLocalServer::removeServer(socketPath_);
@@ -85,7 +97,8 @@ bool InstanceGuard::HandOver(const QString& commandLine) {
     if (!socket.waitForConnected(kConnectMilliseconds)) {
         return false;
     }
-    QByteArray line = commandLine.toUtf8().left(kMaxLineBytes - 1);
+    QByteArray line = activationToken_.toLatin1() + '\t' + commandLine.toUtf8();
+    line = line.left(kMaxLineBytes - 1);
     line.replace('\n', ' ');
     socket.write(line + '\n');
     if (!socket.waitForBytesWritten(kAnswerMilliseconds)) {
@@ -136,12 +149,15 @@ void InstanceGuard::OnNewConnection() {
                 }
                 return;
             }
-            const QString commandLine = QString::fromUtf8(buffer->left(end));
+            const QByteArray received = buffer->left(end);
+            const qsizetype tab = received.indexOf('\t');
+            const QString token = tab < 0 ? QString() : QString::fromLatin1(received.left(tab));
+            const QString commandLine = QString::fromUtf8(received.mid(tab + 1));
             socket->write(kAnswer);
             socket->flush();
             socket->disconnectFromServer();
             finish();
-            emit commandLineReceived(commandLine);
+            emit commandLineReceived(commandLine, token);
         });
     }
 }

@@ -16,8 +16,8 @@ QString WayToAddressesText(bool trayAvailable) {
     return trayAvailable ? QStringLiteral("Ihre Adressen erreichen Sie mit einem Klick links auf "
                                           "das Tarnpost-Symbol im Infobereich oder hier:")
                          : QStringLiteral("Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im "
-                                          "Infobereich. Ihre Adressen erreichen Sie hier, mit "
-                                          "Strg+M oder mit dem Befehl \"tarnpost --menu\":");
+                                          "Infobereich. Ihre Adressen erreichen Sie mit Strg+M, "
+                                          "mit dem Befehl „tarnpost --menu“ oder hier:");
 }
 
 QByteArray WelcomePictureSvg(const QByteArray& svg, bool trayAvailable) {
@@ -36,7 +36,7 @@ QString WelcomePictureName(bool trayAvailable) {
                                           "wählen, sie liegt sofort in der Zwischenablage. 3: ins "
                                           "Web-Formular einfügen.")
                          : QStringLiteral("Willkommen bei Tarnpost. 1: Strg+M drücken oder unten "
-                                          "\"Adressen-Menü öffnen\" wählen. 2: Adresse wählen, sie "
+                                          "„Adressen-Menü öffnen“ wählen. 2: Adresse wählen, sie "
                                           "liegt sofort in der Zwischenablage. 3: ins Web-Formular "
                                           "einfügen.");
 }

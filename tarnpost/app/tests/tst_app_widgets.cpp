@@ -18,6 +18,7 @@
 #include "tarnpost/app/StartInfoDialog.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -264,6 +265,41 @@ private slots:
         QCOMPARE(ActionTexts(fewer), (QStringList{"&Z", "-", "&Öffnen", "&Abbrechen"}));
         QCOMPARE(ActionTexts(ActionNamed(fewer, "&Z")->menu()), QStringList{"zed@tp.example"});
         QCOMPARE(popup.Menu(), fewer);
+    }
+
+    // A screen reader reads each address with its purpose note, the group
+    // entries and closing entries without a note; the entry still acts.
+    void menuNotesAreSpoken() {
+        FakeClipboard clipboard;
+        marelkon::ScopedService<marelkon::Clipboard> clipboardScope(clipboard);
+        AddressPopupMenu popup;
+        const QHash<QString, QString> notes{
+            {QStringLiteral("max@tp.example"), QStringLiteral("Zeitung Abo")}};
+        for (const bool cascading : {false, true}) {
+            QMenu* top = popup.Rebuild(BuildAddressMenu(kStored, cascading), notes);
+            QMenu* menu = cascading ? ActionNamed(top, "&M")->menu() : top;
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+            QAccessibleInterface* max = list->child(static_cast<int>(
+                menu->actions().indexOf(ActionNamed(menu, QStringLiteral("max@tp.example")))));
+            QCOMPARE(max->role(), QAccessible::MenuItem);
+            QCOMPARE(max->text(QAccessible::Name), QStringLiteral("max@tp.example"));
+            QCOMPARE(max->text(QAccessible::Description), QStringLiteral("Zeitung Abo"));
+            QAccessibleInterface* mail = list->child(static_cast<int>(
+                menu->actions().indexOf(ActionNamed(menu, QStringLiteral("mail@tp.example")))));
+            QCOMPARE(mail->text(QAccessible::Description), QString());
+            QAccessibleInterface* open = QAccessible::queryAccessibleInterface(top)->child(
+                static_cast<int>(top->actions().indexOf(top->defaultAction())));
+            QCOMPARE(open->text(QAccessible::Name), QStringLiteral("Öffnen"));
+            QCOMPARE(open->text(QAccessible::Description), QString());
+            max->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(clipboard.text, QStringLiteral("max@tp.example"));
+        }
+        QMenu* cascading = popup.Menu();
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(cascading)->child(
+            static_cast<int>(cascading->actions().indexOf(ActionNamed(cascading, "&M"))));
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("M"));
+        QCOMPARE(group->childCount(), 1);
+        QCOMPARE(group->child(0)->object(), ActionNamed(cascading, "&M")->menu());
     }
 
     void triggeringEntries() {

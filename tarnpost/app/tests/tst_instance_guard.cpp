@@ -40,15 +40,20 @@ public:
         const QMutexLocker locker(&mutex_);
         return received_;
     }
+    QStringList Tokens() {
+        const QMutexLocker locker(&mutex_);
+        return tokens_;
+    }
 
 protected:
     void run() override {
         InstanceGuard guard(folder_);
         role = guard.Claim(QString(), true);
         QObject::connect(&guard, &InstanceGuard::commandLineReceived, &guard,
-                         [this](const QString& commandLine) {
+                         [this](const QString& commandLine, const QString& token) {
                              const QMutexLocker locker(&mutex_);
                              received_.append(commandLine);
+                             tokens_.append(token);
                          });
         ready_.release();
         exec();
@@ -59,6 +64,7 @@ private:
     QSemaphore ready_;
     QMutex mutex_;
     QStringList received_;
+    QStringList tokens_;
 };
 
 } // namespace
@@ -74,9 +80,19 @@ private slots:
             QVERIFY(running.StartAndClaim());
             QCOMPARE(running.role, InstanceGuard::Role::kFirst);
 
+            // With the compositor's activation token, so the running one may
+            // take the focus; a token that could break the line is left out.
             InstanceGuard later(folder.path());
-            QCOMPARE(later.Claim(QStringLiteral("--menu"), true), InstanceGuard::Role::kHandedOver);
-            QTRY_COMPARE(running.Received(), QStringList{QStringLiteral("--menu")});
+            later.SetActivationToken(QStringLiteral("kwin-4711_abc"));
+            QCOMPARE(later.Claim(QStringLiteral("--menu\tzwei"), true),
+                     InstanceGuard::Role::kHandedOver);
+            InstanceGuard withBadToken(folder.path());
+            withBadToken.SetActivationToken(QStringLiteral("a\tb"));
+            QCOMPARE(withBadToken.Claim(QStringLiteral("--menu"), true),
+                     InstanceGuard::Role::kHandedOver);
+            QTRY_COMPARE(running.Received(),
+                         (QStringList{QStringLiteral("--menu\tzwei"), QStringLiteral("--menu")}));
+            QCOMPARE(running.Tokens(), (QStringList{QStringLiteral("kwin-4711_abc"), QString()}));
 
             // A restart of the program itself does not hand over: it waits
             // for the old copy, here in vain.

@@ -11,6 +11,7 @@
 #include "tarnpost/app/StatusPanels.h"
 #include "tarnpost/app/WelcomeTexts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -340,12 +341,17 @@ private slots:
         QTest::addColumn<QString>("useProxy");
         QTest::addColumn<QString>("useLogin");
         QTest::addColumn<int>("ended");
+        QTest::addColumn<bool>("byScreenReader"); // its toggle action, no click
         QTest::newRow("ticked") << false << true << "1"
-                                << "<none>" << 1;
+                                << "<none>" << 1 << false;
         QTest::newRow("unticked, log-on unticked too") << true << true << "0"
-                                                       << "0" << 1;
+                                                       << "0" << 1 << false;
         QTest::newRow("restart fails") << false << false << "1"
-                                       << "<none>" << 0;
+                                       << "<none>" << 0 << false;
+        QTest::newRow("ticked by a screen reader") << false << true << "1"
+                                                   << "<none>" << 1 << true;
+        QTest::newRow("unticked by a screen reader") << true << true << "0"
+                                                     << "0" << 1 << true;
     }
     void proxySwitchRestarts() {
         QFETCH(bool, proxyStored);
@@ -353,6 +359,7 @@ private slots:
         QFETCH(QString, useProxy);
         QFETCH(QString, useLogin);
         QFETCH(int, ended);
+        QFETCH(bool, byScreenReader);
         WindowRig rig;
         if (proxyStored) {
             marelkon::SaveAppSetting(SettingName::kUseProxy, QStringLiteral("1"));
@@ -362,7 +369,13 @@ private slots:
         QVERIFY(rig.Start());
         rig.ClickTab(Tab::kOptions);
         QCOMPARE(rig.Child<QCheckBox>(QStringLiteral("LoginChk"))->isChecked(), proxyStored);
-        rig.Child<QCheckBox>(QStringLiteral("ProxyChk"))->click();
+        auto* proxyChk = rig.Child<QCheckBox>(QStringLiteral("ProxyChk"));
+        if (byScreenReader) {
+            QAccessible::queryAccessibleInterface(proxyChk)->actionInterface()->doAction(
+                QAccessibleActionInterface::toggleAction());
+        } else {
+            proxyChk->click();
+        }
         QCOMPARE(rig.starter.started,
                  (QList<QStringList>{{marelkon::ExePath(), QStringLiteral("/phoenix")}}));
         QCOMPARE(rig.Stored(SettingName::kUseProxy), useProxy);

@@ -5,6 +5,8 @@
 #include "NoticeCloser.h"
 #include "WindowRig.h"
 #include "marelkon/ProgramPaths.h"
+#include "tarnpost/app/AddressPickerDialog.h"
+#include "tarnpost/app/AnnouncingLabel.h"
 #include "tarnpost/app/CommandTabBar.h"
 #include "tarnpost/app/DeleteQuestion.h"
 #include "tarnpost/app/ExpiryCalendar.h"
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -231,6 +234,72 @@ private slots:
             }
         }
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u' ')));
+    }
+
+    // What a screen reader hears: the outcome of the log-on when "Konto"
+    // shows it, a command's result once the list refresh after it is done,
+    // and nothing of the picker that waits hidden for the next Ctrl+M (a
+    // view's current row claims the focus for screen readers). The domain
+    // box is labelled by its purpose.
+    void resultsAreSpoken() {
+        WindowRig rig;
+        QVERIFY(rig.Start());
+        QSignalSpy heard(rig.Child<AnnouncingLabel>(QStringLiteral("StatusPanel")),
+                         &AnnouncingLabel::announced);
+        rig.LogOn();
+        rig.server.QueueFields(kAuthOk);
+        rig.ClickTab(Tab::kAccount);
+        QVERIFY(rig.WaitUntilIdle());
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(heard.takeFirst().at(0).toString(),
+                 QStringLiteral("Ihr aktueller Tarnpost-Status: Silber-Account mit 3 aktiven "
+                                "und 10 freien Adressen"));
+        QCOMPARE(rig.Status(), StatusText::kOk); // shown as before
+
+        // More addresses than a menu shows: the picker is made for them.
+        QString list = QStringLiteral("0:x:");
+        for (int n = 0; n < 60; ++n) {
+            list += QStringLiteral("a%1@tarnpost.example;\n").arg(n, 2, 10, QChar(u'0'));
+        }
+        rig.server.QueueFields(kAuthOk);
+        rig.server.QueueFields(list);
+        rig.ClickTab(Tab::kDelete);
+        QVERIFY(rig.WaitUntilIdle());
+        QTRY_VERIFY(rig.window->findChild<AddressPickerDialog*>() != nullptr);
+        auto* del = rig.Child<QTreeView>(QStringLiteral("DelList"));
+        del->model()->setData(del->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        del->model()->setData(del->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.server.QueueFields(QStringLiteral("0"));
+        rig.server.QueueFields(list);
+        QTRY_COMPARE(heard.count(), 1); // "Liste erneuert." of the page
+        heard.clear();
+        rig.ClickButton(3);
+        QVERIFY(rig.WaitUntilIdle());
+        QCOMPARE(rig.CommandWords().mid(3), (QStringList{"del", "del", "list"}));
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(heard.takeFirst().at(0).toString(),
+                 QStringLiteral("Adresse gelöscht. Liste erneuert."));
+        QCOMPARE(rig.Status(), QStringLiteral("Liste erneuert.")); // shown as before
+
+        auto* picker = rig.window->findChild<AddressPickerDialog*>();
+        auto* pickerList = picker->findChild<QTreeView*>(QStringLiteral("PickerList"));
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(pickerList->model()->rowCount(), 60);
+        QVERIFY(!pickerList->currentIndex().isValid());
+        QTest::keyClick(rig.window.get(), Qt::Key_M, Qt::ControlModifier);
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(pickerList->currentIndex().row(), 0);
+        picker->reject();
+
+        QAccessibleInterface* domain =
+            QAccessible::queryAccessibleInterface(rig.Child(QStringLiteral("HostList")));
+        QStringList labels;
+        for (const auto& [label, relation] : domain->relations(QAccessible::Label)) {
+            labels.append(label->text(QAccessible::Name));
+        }
+        QVERIFY2(labels.contains(QStringLiteral("Domain der neuen Adresse")),
+                 qPrintable(labels.join(u'|')));
     }
 
     // The page "Ändern": the list with its date column, the sort column

@@ -11,6 +11,7 @@
 #include "tarnpost/app/SettingNames.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 using namespace tarnpost;
@@ -81,6 +82,9 @@ private slots:
         // (The page "Konto" also gives the one-time note on scrambled passwords.)
         QCOMPARE(rig.dialogs.messages.last().text, KeyringLockedMessage());
         QCOMPARE(rig.Status(), kKeyringLockedStatusText);
+        // No log-on took place: the report names no error of the service.
+        QCOMPARE(rig.Child<QPlainTextEdit>(QStringLiteral("AccountReport"))->toPlainText(),
+                 QStringLiteral("..."));
         QCOMPARE(store.reads, readsAtStart + 1); // one unlock prompt for this action
 
         // The user unlocks at the next prompt: the field fills, and the log-on

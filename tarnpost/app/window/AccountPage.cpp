@@ -111,4 +111,8 @@ void AccountPage::SetAccountReportText(const QString& text) {
     accountReport_->setPlainText(marelkon::QtDialogs::DisplayText(text));
 }
 
+QString AccountPage::AccountReportText() const {
+    return accountReport_->toPlainText();
+}
+
 } // namespace tarnpost

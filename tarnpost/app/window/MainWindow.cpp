@@ -56,7 +56,26 @@ constexpr int kTickMilliseconds = 1000;
 const QString kNoTrayMessage = QStringLiteral(
     "Diese Arbeitsumgebung zeigt kein Tarnpost-Symbol im Infobereich. Das Fenster wird "
     "deshalb nur minimiert.\r\rSie holen es zurück, indem Sie Tarnpost noch einmal starten; "
-    "mit dem Befehl \"tarnpost --menu\" öffnen Sie gleich das Adressen-Menü.");
+    "mit dem Befehl „tarnpost --menu“ öffnen Sie gleich das Adressen-Menü.");
+
+// Wayland lets a program neither take its window back from minimized nor
+// raise it without the compositor's leave (an activation token). A window
+// shown anew is put in front and gets the focus, on weston as elsewhere: a
+// minimized one, or one without the focus and without a token, is hidden
+// first and then shown.
+bool IsWayland() {
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
+void PrepareToComeForward(QWidget* window) {
+    if (!window->isVisible() || !IsWayland()) {
+        return;
+    }
+    if (window->isMinimized() ||
+        (!window->isActiveWindow() && qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))) {
+        window->hide();
+    }
+}
 
 struct TabSpec {
     const char* caption;
@@ -102,7 +121,8 @@ MainWindow::MainWindow(HttpTransfer& http, TrayIcon& tray, ServiceSettings setti
     , flow_(*this)
     , buttons_([this](int index) { Btn_Click(index); })
     , protocolHost_(*this)
-    , client_(http, protocolHost_, std::move(settings)) {
+    , client_(http, protocolHost_, std::move(settings))
+    , pickerFromOutside_(IsWayland()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(marelkon::SvgIcon(QStringLiteral(":/tarnpost/tarnpost.svg")));
     BuildControls(MailDomains::FromSettings(client_.Commands().Settings()));
@@ -314,6 +334,9 @@ void MainWindow::ShowPage(int tab) {
         break;
     case Tab::kAccount:
         commands.ShowAccountReport();
+        // The page shows the outcome of the log-on; it is also said.
+        spokenResults_.Add(SpokenAccountReport(accountPage_->AccountReportText()));
+        QueueCancelButtonUpdate();
         break;
     default:
         break;
@@ -336,10 +359,11 @@ void MainWindow::ShowLayer(int layer) {
 }
 
 void MainWindow::SetStatusText(const QString& text) {
-    if (IsSpokenStatusText(text)) {
-        status_->SetStatusText(text);
-    } else {
-        status_->SetQuietStatusText(text);
+    status_->SetQuietStatusText(text);
+    if (text == kBusyStatusText) {
+        status_->Speak(text); // the user acted while a request runs: said at once
+    } else if (IsSpokenStatusText(text)) {
+        spokenResults_.Add(text);
     }
     QueueCancelButtonUpdate(); // every request starts and ends with a status text
 }
@@ -351,7 +375,15 @@ void MainWindow::QueueCancelButtonUpdate() {
     cancelButtonUpdateQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         cancelButtonUpdateQueued_ = false;
-        status_->ShowCancelButton(client_.Transfer().IsActive());
+        const bool active = client_.Transfer().IsActive();
+        status_->ShowCancelButton(active);
+        // A command's result is spoken once its last request has ended, so
+        // that the list refresh after it does not talk over it.
+        if (!active) {
+            if (const QString spoken = spokenResults_.Take(); !spoken.isEmpty()) {
+                status_->Speak(spoken);
+            }
+        }
     });
 }
 
@@ -428,14 +460,14 @@ void MainWindow::ProxySwitched(const RestartCommand& restart) {
 }
 
 void MainWindow::ShowAddressMenu() {
-    OpenAddressMenuAt(QCursor::pos());
+    OpenAddressMenuAt(QCursor::pos(), true);
 }
 
 void MainWindow::ShowAddressMenuFromWindow() {
-    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())));
+    OpenAddressMenuAt(tabs_->mapToGlobal(QPoint(0, tabs_->height())), false);
 }
 
-void MainWindow::OpenAddressMenuAt(const QPoint& position) {
+void MainWindow::OpenAddressMenuAt(const QPoint& position, bool fromOutside) {
     if (popup_.Menu() != nullptr && popup_.Menu()->isVisible()) {
         return; // a double click: the menu is open already
     }
@@ -443,7 +475,8 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
         PrepareAddressMenu();
     }
     menuPressPosition_ = position;
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || (fromOutside && pickerFromOutside_)) {
+        PrepareToComeForward(picker_);
         picker_->Open(position);
         return;
     }
@@ -453,7 +486,11 @@ void MainWindow::OpenAddressMenuAt(const QPoint& position) {
     menu->popup(position);
 }
 
-void MainWindow::CommandLineHandedOver(const QString& commandLine) {
+void MainWindow::CommandLineHandedOver(const QString& commandLine, const QString& activationToken) {
+    if (!activationToken.isEmpty()) {
+        // Qt's Wayland backend takes it from here at the next activation.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    }
     if (AsksForAddressMenu(commandLine)) {
         ShowAddressMenu();
     } else if (!StartsHidden(commandLine)) {
@@ -497,7 +534,7 @@ void MainWindow::PrepareAddressMenu() {
     // Thousands of menu entries would run off the screen and take long to
     // lay out: such a list is offered in the picker, which filters it.
     pickerNeeded_ = !MenuFitsScreen(menu, AddressPickerDialog::MenuRowsThatFit(QCursor::pos()));
-    if (pickerNeeded_) {
+    if (pickerNeeded_ || pickerFromOutside_) {
         if (picker_ == nullptr) {
             picker_ = new AddressPickerDialog(this);
             connect(picker_, &AddressPickerDialog::addressCopied, this,
@@ -506,7 +543,8 @@ void MainWindow::PrepareAddressMenu() {
                     &MainWindow::ShowMainWindow);
         }
         picker_->SetEntries(PickerEntries(menu, notes_.NotesByAddress()));
-    } else {
+    }
+    if (!pickerNeeded_) {
         // QMenu lays its entries out once and keeps that until they change.
         (void)popup_.Rebuild(menu, notes_.NotesByAddress())->sizeHint();
     }
@@ -522,6 +560,7 @@ void MainWindow::ToggleMainWindow() {
 }
 
 void MainWindow::ShowMainWindow() {
+    PrepareToComeForward(this);
     if (isMinimized()) {
         showNormal();
     } else {

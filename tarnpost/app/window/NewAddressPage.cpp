@@ -47,6 +47,10 @@ NewAddressPage::NewAddressPage(ButtonArray& buttons, QWidget* parent)
     hostList_ = new QComboBox(frame);
     hostList_->setObjectName(QStringLiteral("HostList"));
     hostList_->setAccessibleName(QStringLiteral("Domain der neuen Adresse"));
+    // On Linux Qt names a combo box by its current entry; a screen reader
+    // learns its purpose from the label that names it: the "@" before it.
+    label1->setAccessibleName(hostList_->accessibleName());
+    label1->setBuddy(hostList_);
     zielNeuLabel_ = Label(QStringLiteral("ZielNeuLabel"), QString(), frame);
     zielNeuLabel_->setWordWrap(true);
 

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace tarnpost {
@@ -145,19 +146,30 @@ OptionsPage::OptionsPage(SettingsFields& fields, MailDomains domains,
     OnFocusLost(loginPasswortTB_,
                 [this] { fields_.LoginPasswortTB_LostFocus(loginPasswortTB_->text()); });
 
-    connect(proxyChk_, &QCheckBox::clicked, this, [this](bool ticked) {
+    // Every change by the user: a click, the space key, or a screen reader's
+    // toggle action (which changes the box without a click).
+    connect(proxyChk_, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (settingBoxes_) {
+            return;
+        }
         if (const auto outcome = fields_.ProxyChk_Click(ticked, loginChk_->isChecked())) {
             ApplyProxyControls(outcome->controls);
             proxySwitched_(outcome->restart);
         }
     });
-    connect(loginChk_, &QCheckBox::clicked, this, [this](bool ticked) {
+    connect(loginChk_, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (settingBoxes_) {
+            return;
+        }
         if (const auto controls = fields_.LoginChk_Click(proxyChk_->isChecked(), ticked)) {
             ApplyProxyControls(*controls);
         }
     });
-    connect(pumModeChk_, &QCheckBox::clicked, this,
-            [this](bool ticked) { fields_.PUMModeChk_Click(ticked); });
+    connect(pumModeChk_, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (!settingBoxes_) {
+            fields_.PUMModeChk_Click(ticked);
+        }
+    });
     connect(pumModeChk_, &QCheckBox::toggled, this, &OptionsPage::menuModeChanged);
 }
 
@@ -171,11 +183,13 @@ OptionsPage::~OptionsPage() {
 }
 
 void OptionsPage::FillStartOptions(const SettingsValues& values) {
+    const QScopedValueRollback fromCode(settingBoxes_, true);
     pumModeChk_->setChecked(values.menuCascading);
     marelkon::InitAutostartBox(*autostart_);
 }
 
 void OptionsPage::Fill(const SettingsValues& values) {
+    const QScopedValueRollback fromCode(settingBoxes_, true);
     prefixTB_->setText(values.prefix);
     suffixTB_->setText(values.suffix);
     proxyChk_->setChecked(values.useProxy);
@@ -198,7 +212,10 @@ void OptionsPage::ApplyProxyControls(const ProxyControls& controls) {
     proxyPortLabel_->setVisible(controls.proxyFieldsVisible);
     proxyPortTB_->setVisible(controls.proxyFieldsVisible);
     loginFrame_->setVisible(controls.loginFrameVisible);
-    loginChk_->setChecked(controls.loginTicked);
+    {
+        const QScopedValueRollback fromCode(settingBoxes_, true);
+        loginChk_->setChecked(controls.loginTicked);
+    }
     loginNameLabel_->setVisible(controls.loginFieldsVisible);
     loginNameTB_->setVisible(controls.loginFieldsVisible);
     loginPasswortLabel_->setVisible(controls.loginFieldsVisible);

@@ -65,6 +65,10 @@ void StatusPanels::SetQuietStatusText(const QString& text) {
     ticks_.Restart();
 }
 
+void StatusPanels::Speak(const QString& spoken) {
+    statusLabel_->Announce(statusLabel_->text(), spoken);
+}
+
 bool StatusPanels::AgeStatusLine() {
     if (!ticks_.Tick()) {
         return false;

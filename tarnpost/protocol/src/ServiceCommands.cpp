@@ -136,7 +136,8 @@ void ServiceCommands::ShowAccountReport() {
     SetAccountReport(QStringLiteral("..."));
     if (reportValid_) {
         SetAccountReport(accountReportText_);
-    } else {
+    } else if (lastAuthCode_ != 0) {
+        // (Before any answer, as with a locked keyring, "..." stays.)
         SetAccountReport(LogOnProblemTemplate(lastAuthCode_, settings_.supportAddress));
     }
 }

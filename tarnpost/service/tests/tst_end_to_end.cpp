@@ -25,11 +25,13 @@
 #include "tarnpost/shared/ServiceDefaults.h"
 #include "tarnpost/testing/ConnectionTrap.h"
 #include "tarnpost/testing/FakeProtocolHost.h"
+#include "tarnpost/testing/HoldingRelay.h"
 #include "tarnpost/testing/NginxTlsFront.h"
 #include "tarnpost/testing/PrivateNetwork.h"
 
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using marelkon::FormatMessage;
@@ -105,6 +107,8 @@ private slots:
     void passwordsTravelIntact_data();
     void passwordsTravelIntact();
     void createsAnAddress();
+    void lateAddIsFoundAtTheService_data();
+    void lateAddIsFoundAtTheService();
     void refusesNewAddresses_data();
     void refusesNewAddresses();
     void handsListsToTheWindow_data();
@@ -406,6 +410,60 @@ void EndToEndTest::createsAnAddress() {
     tarnpost_->Commands().RequestMenuList();
     QVERIFY(tarnpost_->WaitUntilIdle());
     QCOMPARE(host.savedMenuLists, QStringList{address + QStringLiteral(";24.12.30")});
+}
+
+void EndToEndTest::lateAddIsFoundAtTheService_data() {
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("timed out") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A slow proxy keeps the service's answer to "add" from Tarnpost: once the
+// transfer times out (long after the watchdog), or once the user stops
+// waiting, the list shows the address was created, and Tarnpost treats it so.
+void EndToEndTest::lateAddIsFoundAtTheService() {
+    QFETCH(bool, cancelled);
+    if (tls_) {
+        QSKIP("the relay speaks plain HTTP");
+    }
+    tarnpost::testing::HoldingRelay relay;
+    QVERIFY(relay.Listen(quint16(service_->BaseUrl().port()), "&add&"));
+    qputenv("TARNPOST_SERVICE_URL", "http://127.0.0.1:" + QByteArray::number(relay.Port()));
+    tarnpost_ = std::make_unique<Tarnpost>();
+    tarnpost_->host.mainAddress = kMain;
+    tarnpost_->host.password = password_;
+    auto& host = tarnpost_->host;
+    host.newAddress = {.localPart = QStringLiteral("spaet"),
+                       .domain = kDomain1,
+                       .purpose = QStringLiteral("Langsamer Shop"),
+                       .expiryWireDate = QString()};
+    const QString address = Address(QStringLiteral("spaet"));
+    tarnpost_->http.SetTransferTimeout(std::chrono::seconds(cancelled ? 60 : 3));
+
+    tarnpost_->Commands().RequestAdd();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.HeldReplies(), 1, 10'000); // created, the answer is stuck
+    if (cancelled) {
+        QVERIFY(tarnpost_->Commands().CancelWaitingRequest());
+    } else {
+        for (int tick = 0; tick <= tarnpost::RequestTransfer::kWatchdogTicks; ++tick) {
+            tarnpost_->client.Transfer().Form1_Ticker_Timer();
+        }
+    }
+    QVERIFY(tarnpost_->WaitUntilIdle());
+    QVERIFY2(host.dialogs.messages.isEmpty(), qPrintable(tarnpost_->LastMessage()));
+    QCOMPARE(host.statusPanel, QStringLiteral("Neue Adresse angelegt und in der Zwischenablage."));
+    QCOMPARE(host.clipboardAtNotice, address);
+    QCOMPARE(host.purposeNotes.size(), 1);
+    QCOMPARE(host.purposeNotes[0].address, address);
+    QCOMPARE(host.purposeNotes[0].purpose, QStringLiteral("Langsamer Shop"));
+    QCOMPARE(host.createdNotices.size(), 1);
+    QCOMPARE(host.savedMenuLists, QStringList{address + u';'});
+
+    // Trying it again is answered as created, and uses up no second address.
+    QCOMPARE(service_->Code(QStringLiteral("add"), {kMain, password_, QStringLiteral("spaet"),
+                                                    kDomain1, kMain, QString()}),
+             int(Code::kOk));
+    QVERIFY(ListAtService().endsWith(":0::" + address.toUtf8() + ';'));
 }
 
 void EndToEndTest::refusesNewAddresses_data() {

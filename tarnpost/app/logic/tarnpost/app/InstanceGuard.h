@@ -8,8 +8,9 @@
 //       return 0;                          // the running Tarnpost took over
 //   connect(&guard, &InstanceGuard::commandLineReceived, ...);
 //
-// The exchange: the later start writes its command line in UTF-8 and a LF,
-// the running one answers "OK" and a LF and hangs up. What the running one
+// The exchange: the later start writes its activation token (may be empty),
+// a tab, its command line in UTF-8 and a LF; the running one answers "OK"
+// and a LF and hangs up. What the running one
 // accepts is bounded: a line of at most 4 KiB, within two seconds, from at
 // most a few connections at a time; anything else is cut off unread.
 #pragma once
@@ -38,14 +39,19 @@ public:
     // `mayHandOver` false: wait (up to `waitMilliseconds`) for the running
     // instance to end instead, as a restart of the program itself does.
     Role Claim(const QString& commandLine, bool mayHandOver, int waitMilliseconds = 5000);
+    // The later start's leave to take the focus, which a Wayland compositor
+    // with xdg-activation gave it (XDG_ACTIVATION_TOKEN): handed over with
+    // the command line, so the running one may come to the front.
+    void SetActivationToken(const QString& token);
 
     static constexpr qsizetype kMaxLineBytes = 4096;
     static constexpr int kMaxPendingConnections = 8;
     static constexpr int kReadMilliseconds = 2000;
 
 signals:
-    // The command line of a later start (running instance only).
-    void commandLineReceived(const QString& commandLine);
+    // The command line of a later start and its activation token, if any
+    // (running instance only).
+    void commandLineReceived(const QString& commandLine, const QString& activationToken);
 
 private:
     bool Listen();
@@ -53,6 +59,7 @@ private:
     void OnNewConnection();
 
     QString socketPath_;
+    QString activationToken_;
     QLockFile lock_;
     QLocalServer server_;
     int pending_ = 0;

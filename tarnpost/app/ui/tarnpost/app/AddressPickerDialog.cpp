@@ -150,6 +150,7 @@ void AddressPickerDialog::Open(const QPoint& position) {
     raise();
     activateWindow();
     filter_->setFocus();
+    SelectFirstRow();
 }
 
 int AddressPickerDialog::MenuRowsThatFit(const QPoint& position) {
@@ -168,10 +169,19 @@ int AddressPickerDialog::MenuRowsThatFit(const QPoint& position) {
 void AddressPickerDialog::Refilter() {
     model_->Filter(filter_->text());
     const int shown = model_->rowCount({});
-    if (shown > 0) {
-        list_->setCurrentIndex(model_->index(0, 0));
+    // A view tells screen readers that its current row has the focus, even
+    // while it is hidden: the picker, refilled after every list reply, would
+    // talk over what the user does in the window.
+    if (isVisible()) {
+        SelectFirstRow();
     }
     count_->setText(QStringLiteral("%1 von %2 Adressen").arg(shown).arg(model_->Total()));
+}
+
+void AddressPickerDialog::SelectFirstRow() {
+    if (model_->rowCount({}) > 0) {
+        list_->setCurrentIndex(model_->index(0, 0));
+    }
 }
 
 void AddressPickerDialog::ChooseCurrent() {

@@ -47,6 +47,7 @@ protected:
 
 private:
     void Refilter();
+    void SelectFirstRow();
     void ChooseCurrent();
 
     QLineEdit* filter_;

@@ -1,5 +1,7 @@
 #include "tarnpost/app/AddressPopupMenu.h"
 
+#include "tarnpost/app/MenuNoteAccessibility.h"
+
 namespace tarnpost {
 
 namespace {
@@ -20,7 +22,8 @@ void SetBold(QAction* action, bool bold) {
 std::unique_ptr<QMenu> NewMenu() {
     auto menu = std::make_unique<QMenu>();
     menu->setAccessibleName(QStringLiteral("Adressen"));
-    menu->setToolTipsVisible(true); // the purpose notes
+    menu->setToolTipsVisible(true); // the purpose notes, seen and spoken
+    DescribeEntriesByToolTip(menu.get());
     return menu;
 }
 
@@ -80,6 +83,7 @@ void AddressPopupMenu::SetUpCascading() {
     for (int group = 1; group <= kAddressGroupCount; ++group) {
         QMenu* submenu = closing_.menu->addMenu(AddressGroupCaption(group));
         submenu->setToolTipsVisible(true);
+        DescribeEntriesByToolTip(submenu);
         submenu->menuAction()->setVisible(false);
         groups_.at(group - 1).menu = submenu;
     }

@@ -14,7 +14,7 @@ public:
 
     [[nodiscard]] QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Name) {
-            return static_cast<const QLabel*>(widget())->text();
+            return static_cast<const AnnouncingLabel*>(widget())->SpokenText();
         }
         return QAccessibleWidget::text(type);
     }
@@ -39,9 +39,10 @@ AnnouncingLabel::AnnouncingLabel(QWidget* parent)
     setTextFormat(Qt::PlainText);
 }
 
-void AnnouncingLabel::Announce(const QString& text) {
+void AnnouncingLabel::Announce(const QString& text, const QString& spoken) {
     setText(text);
     announced_ = text;
+    spoken_ = spoken.isEmpty() ? text : spoken;
     // Once the current event is done: a command often says the same text
     // several times on its way, or a second one at once; only the last is
     // spoken, once.
@@ -52,7 +53,11 @@ void AnnouncingLabel::Announce(const QString& text) {
     QTimer::singleShot(0, this, [this] {
         announcementQueued_ = false;
         // A quiet text that followed is not to be spoken as the result.
-        if (!isVisible() || !QAccessible::isActive() || this->text() != announced_) {
+        if (!isVisible() || this->text() != announced_) {
+            return;
+        }
+        emit announced(SpokenText());
+        if (!QAccessible::isActive()) {
             return;
         }
         // Shown again: the notification appears with its new text.
@@ -65,6 +70,10 @@ void AnnouncingLabel::Announce(const QString& text) {
 
 void AnnouncingLabel::SetQuietText(const QString& text) {
     setText(text);
+}
+
+QString AnnouncingLabel::SpokenText() const {
+    return text() == announced_ ? spoken_ : text();
 }
 
 } // namespace tarnpost

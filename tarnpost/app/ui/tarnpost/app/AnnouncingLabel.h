@@ -5,7 +5,9 @@
 // "notification" when it becomes showing). So the label has that role, and
 // Announce shows it anew with the text, which repeats also a text said
 // before. Texts set while the same event runs are spoken once, the last.
-// SetQuietText changes the text without that.
+// SetQuietText changes the text without that. A text may be spoken in a
+// fuller form than it is shown (`spoken`); that form is the label's name
+// until its text changes.
 #pragma once
 
 #include <QLabel>
@@ -17,12 +19,19 @@ class AnnouncingLabel final : public QLabel {
 public:
     explicit AnnouncingLabel(QWidget* parent = nullptr);
 
-    void Announce(const QString& text);
+    void Announce(const QString& text, const QString& spoken = {});
     void SetQuietText(const QString& text);
+    // What a screen reader reads as the label's name.
+    [[nodiscard]] QString SpokenText() const;
+
+signals:
+    // A text was handed to screen readers to speak.
+    void announced(const QString& spoken);
 
 private:
     bool announcementQueued_ = false;
     QString announced_;
+    QString spoken_;
 };
 
 } // namespace tarnpost

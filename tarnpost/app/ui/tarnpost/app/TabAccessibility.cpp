@@ -1,5 +1,6 @@
 #include "tarnpost/app/TabAccessibility.h"
 
+#include "tarnpost/app/CaptionText.h"
 #include "tarnpost/app/CommandTabBar.h"
 
 #include <QAccessibleWidget>
@@ -10,13 +11,6 @@
 namespace tarnpost {
 
 namespace {
-
-// "&Info" is read as "Info", "A && B" as "A & B".
-QString WithoutMnemonic(QString caption) {
-    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    caption.remove(u'&');
-    return caption.replace(u'\x01', u'&');
-}
 
 class TabAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:

@@ -41,6 +41,7 @@ public:
     void ClearPasswordText();
     // The report, escapes already expanded (CR or CR LF line ends).
     void SetAccountReportText(const QString& text);
+    [[nodiscard]] QString AccountReportText() const;
 
 private:
     SettingsFields& fields_;

@@ -19,6 +19,7 @@
 #include "tarnpost/app/MailDomains.h"
 #include "tarnpost/app/PurposeNotes.h"
 #include "tarnpost/app/SettingsFields.h"
+#include "tarnpost/app/SpokenStatus.h"
 #include "tarnpost/app/WindowFlow.h"
 #include "tarnpost/app/WindowProtocolHost.h"
 #include "tarnpost/protocol/HttpTransfer.h"
@@ -73,8 +74,9 @@ public:
     void ShowAddressMenuFromWindow();
     // A later start of Tarnpost handed its command line over: "--menu" opens
     // the address menu, "/AUTOSTART" changes nothing, anything else brings
-    // the window forward.
-    void CommandLineHandedOver(const QString& commandLine);
+    // the window forward. `activationToken` is the later start's leave to
+    // take the focus on Wayland (empty where the compositor gives none).
+    void CommandLineHandedOver(const QString& commandLine, const QString& activationToken = {});
     // The tray icon's right press: hide when visible, otherwise show.
     void ToggleMainWindow();
     // Shows the window, not modal (also "&Öffnen" of the menu).
@@ -124,7 +126,9 @@ private:
     // current event is done (a request starts and ends inside one).
     void QueueCancelButtonUpdate();
     void AddressMenuHiding();
-    void OpenAddressMenuAt(const QPoint& position);
+    // `fromOutside`: asked for by the tray's host or a later start, not by
+    // an input event in this window.
+    void OpenAddressMenuAt(const QPoint& position, bool fromOutside);
 
     // WindowFlowHost
     bool IsRequestBusy() override;
@@ -163,12 +167,17 @@ private:
 
     AddressPickerDialog* picker_ = nullptr;
     bool pickerNeeded_ = false; // the list is too long for the menu
+    // Wayland gives a popup menu only to a window the user has just clicked
+    // or typed in: asked for from outside, the addresses come in the picker,
+    // a window of its own.
+    const bool pickerFromOutside_;
     bool menuReady_ = false;
     QPoint menuPressPosition_;
     QElapsedTimer menuShownAt_; // invalid once the menu has closed
     bool menuPreparationQueued_ = false;
     bool cancelButtonUpdateQueued_ = false;
-    bool toldNoTray_ = false; // once per run: the window can only be minimised
+    SpokenResults spokenResults_; // said once the running requests have ended
+    bool toldNoTray_ = false;     // once per run: the window can only be minimised
     bool unloading_ = false;
     bool closedDown_ = false;
 };

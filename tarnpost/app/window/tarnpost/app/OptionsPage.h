@@ -76,6 +76,7 @@ private:
     QCheckBox* pumModeChk_;
     QCheckBox* autoStartChk_;
     marelkon::AutostartCheckBoxAdapter* autostart_;
+    bool settingBoxes_ = false; // the program sets the boxes: not the user's change
 };
 
 } // namespace tarnpost

@@ -26,6 +26,8 @@ public:
     void SetStatusText(const QString& text);
     // The same, not spoken (a text the screen reader has just read elsewhere).
     void SetQuietStatusText(const QString& text);
+    // Speaks `spoken` as the status line's news; the text shown stays.
+    void Speak(const QString& spoken);
     // One tick of the aging: true when the line has just turned to "Bereit".
     bool AgeStatusLine();
     // Paints the 30-pixel row (stretched to the panel's height).
