@@ -14,8 +14,10 @@ if(MARELKON_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "MARELKON_BUILD_FUZZERS needs clang (cmake --preset fuzz).")
     endif()
-    # Coverage for libFuzzer in every library the targets link.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # Coverage for libFuzzer in every library the targets link, without the
+    # container and string templates of Qt and the C++ library.
+    add_compile_options(-fsanitize=fuzzer-no-link
+        "-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignorelist.txt")
     add_custom_target(fuzzers)
     file(WRITE "${CMAKE_BINARY_DIR}/fuzzers/targets.txt" "")
 endif()

@@ -4,7 +4,10 @@
 # build/fuzz/), runs each for the given time and prints a table of runs,
 # runs per second, coverage and findings.
 #
-#   scripts/fuzz.sh [--fast] [seconds per target, default 60] [target ...]
+#   scripts/fuzz.sh [--fast] [--runs N] [seconds per target, default 60] [target ...]
+#
+# --runs N ends each target after N runs (the seed corpus counted) instead of
+# after the given time, so a long run can aim at a number of runs.
 #
 # --fast fuzzes with UndefinedBehaviorSanitizer alone (preset "fuzz-fast",
 # build/fuzz-fast/), several times as many runs per second, for long runs;
@@ -22,12 +25,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 cd "$REPO_ROOT"
 fast=0
-if [ "${1:-}" = "--fast" ]; then
-    fast=1
+runs_wanted=0
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+    --fast) fast=1 ;;
+    --runs)
+        runs_wanted="${2:?--runs needs a number}"
+        shift
+        ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 seconds="${1:-60}"
 shift || true
+limit=(-max_total_time="$seconds")
+[ "$runs_wanted" -eq 0 ] || limit=(-runs="$runs_wanted")
 # Corpus, findings and the run totals live here for both builds.
 build="$REPO_ROOT/build/fuzz"
 fuzzers="$build/fuzzers"
@@ -63,7 +76,11 @@ while read -r target seeds; do
     mkdir -p "$corpus"
     log="$build/logs/$target.log"
     report="$log"
-    printf '\n==> Fuzzing %s for %s s\n' "$target" "$seconds"
+    if [ "$runs_wanted" -eq 0 ]; then
+        printf '\n==> Fuzzing %s for %s s\n' "$target" "$seconds"
+    else
+        printf '\n==> Fuzzing %s for %s runs\n' "$target" "$runs_wanted"
+    fi
     # Settings and registry of the targets stay in a throw-away folder.
     sandbox=$(mktemp -d)
     status=0
@@ -74,7 +91,7 @@ while read -r target seeds; do
     { time MARELKON_SETTINGS_DIR="$sandbox/settings" MARELKON_REGISTRY_DIR="$sandbox/registry" \
         MARELKON_AUTOSTART_DIR="$sandbox/autostart" XDG_CONFIG_HOME="$sandbox/config" \
         XDG_DATA_HOME="$sandbox/data" \
-        "$fuzzers/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        "$fuzzers/fuzz_$target" "${limit[@]}" -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" -timeout=10 -rss_limit_mb=2048 \
         "$corpus" "$seeds" >"$log" 2>&1 || status=$?; } 2>"$cpu"
     if [ "$fast" -eq 1 ] && [ "$status" -eq 0 ]; then
@@ -113,7 +130,9 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
 sanitizers="AddressSanitizer and UndefinedBehaviorSanitizer"
 [ "$fast" -eq 0 ] || sanitizers="UndefinedBehaviorSanitizer, corpus replayed under AddressSanitizer"
-echo "Fuzzing ($sanitizers), $seconds s per target, $(nproc) cores, load average $load:"
+per_target="$seconds s"
+[ "$runs_wanted" -eq 0 ] || per_target="$runs_wanted runs"
+echo "Fuzzing ($sanitizers), $per_target per target, $(nproc) cores, load average $load:"
 echo
 echo "| target             |       runs | runs (total) | runs/s  | runs/CPU-s |  edges |  feat. | corpus | findings |"
 echo "|--------------------|-----------:|-------------:|--------:|-----------:|-------:|-------:|-------:|---------:|"

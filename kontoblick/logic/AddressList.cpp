@@ -12,6 +12,11 @@ bool IsWhiteSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+// Neither white space nor a character the loop below treats apart.
+bool IsPlainWordCharacter(QChar c) {
+    return !IsWhiteSpace(c) && !QStringView(u"\"(<,:;").contains(c);
+}
+
 // One entry of the list as it is read: the words of its phrase, the content
 // of its angle brackets, its comments and its words as an address would
 // need them.
@@ -24,9 +29,9 @@ struct Entry {
     bool wordEnded = true; // white space or a comment since the last word
 
     [[nodiscard]] bool Empty() const { return words.isEmpty() && !hasAngle && comments.isEmpty(); }
-    void AddWordText(const QString& text, bool isQuoted) {
+    void AddWordText(QStringView text, bool isQuoted) {
         if (wordEnded || words.isEmpty() || quoted.last() != isQuoted) {
-            words.append(text);
+            words.append(text.toString());
             quoted.append(isQuoted);
         } else {
             words.last() += text;
@@ -218,8 +223,13 @@ QList<Mailbox> ParseAddressList(QStringView wire) {
             entry.wordEnded = true;
             ++at;
         } else {
-            entry.AddWordText(QString(c), false);
-            ++at;
+            // The characters up to the next special one are one piece of a
+            // word, taken at once.
+            const qsizetype from = at;
+            do {
+                ++at;
+            } while (at < text.size() && IsPlainWordCharacter(text[at]));
+            entry.AddWordText(QStringView(text).mid(from, at - from), false);
         }
     }
     endEntry();
