@@ -42,8 +42,11 @@ QByteArray CharsetOf(const QByteArray& contentType) {
             continue;
         }
         QByteArray value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
-            value = value.mid(1, value.size() - 2);
+        if (value.startsWith('"')) {
+            // A quoted name ends at the next quote (no name has one inside);
+            // without a closing quote the label is broken and names nothing.
+            const qsizetype close = value.indexOf('"', 1);
+            value = close < 0 ? QByteArray() : value.mid(1, close - 1);
         }
         return value.toLower();
     }

@@ -156,6 +156,26 @@ private slots:
         QCOMPARE(DecodeReplyBody(body, contentType), text);
     }
 
+    void charsetOf_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::newRow("plain") << QByteArray("text/plain; charset=UTF-8") << QByteArray("utf-8");
+        QTest::newRow("quoted") << QByteArray("text/plain; charset=\"UTF-8\"")
+                                << QByteArray("utf-8");
+        QTest::newRow("quoted, then more")
+            << QByteArray("text/plain; charset=\"utf-8\"x\"") << QByteArray("utf-8");
+        QTest::newRow("nothing but quotes")
+            << QByteArray("text/plain; charset=\"\"\"\"") << QByteArray();
+        QTest::newRow("no closing quote")
+            << QByteArray("text/plain; charset=\"utf-8") << QByteArray();
+        QTest::newRow("none") << QByteArray("text/plain") << QByteArray();
+    }
+    void charsetOf() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, charset);
+        QCOMPARE(CharsetOf(contentType), charset);
+    }
+
     void signatureToken_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("valid");
