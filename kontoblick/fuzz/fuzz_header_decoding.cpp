@@ -7,7 +7,8 @@
 // - the rules that should be idempotent are: replacing control characters,
 //   unfolding;
 // - an address is never made by decoding: a line without "@" gives mailboxes
-//   without an address, and an address holds no white space.
+//   without an address, and an address holds white space only inside a
+//   quoted local part.
 #include "AddressDisplay.h"
 #include "AddressList.h"
 #include "HeaderDecoding.h"
@@ -17,10 +18,15 @@
 #include "marelkon/Windows1252.h"
 #include "marelkon/fuzzing/FuzzInput.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 using namespace kontoblick;
 using marelkon::fuzzing::IsShowableText;
+
+namespace {
+const QRegularExpression kQuoted(QStringLiteral(R"("[^"]*")"));
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray octets(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -34,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QList<Mailbox> mailboxes = ParseAddressList(line);
         for (const Mailbox& mailbox : mailboxes) {
             FUZZ_CHECK(line.contains(u'@') || mailbox.address.isEmpty());
-            FUZZ_CHECK(!mailbox.address.contains(u' ') && !mailbox.address.contains(u'\t'));
+            // White space only inside a quoted local part.
+            const qsizetype atSign = mailbox.address.lastIndexOf(u'@');
+            QString outsideQuotes = mailbox.address.left(atSign);
+            outsideQuotes.remove(kQuoted);
+            outsideQuotes += mailbox.address.mid(atSign);
+            FUZZ_CHECK(!outsideQuotes.contains(u' ') && !outsideQuotes.contains(u'\t'));
         }
         const AddressCell cell = DescribeAddresses(mailboxes);
         FUZZ_CHECK(IsShowableText(cell.text));

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kontoblick {
 
 namespace {
@@ -118,10 +120,17 @@ QString DecodePhrase(const QString& raw) {
     return ReplaceControlCharacters(DecodeEncodedWords(raw)).simplified();
 }
 
-// An address needs text on both sides of its last "@".
+// An address needs text on both sides of its last "@", and a domain of
+// words and dots: a quoted string or white space may only be in the local
+// part ("john doe"@x.example).
 bool IsAddress(const QString& candidate) {
     const qsizetype at = candidate.lastIndexOf(u'@');
-    return at > 0 && at < candidate.size() - 1;
+    if (at <= 0 || at >= candidate.size() - 1) {
+        return false;
+    }
+    const QStringView domain = QStringView(candidate).mid(at + 1);
+    return std::none_of(domain.begin(), domain.end(),
+                        [](QChar c) { return c == u'"' || IsWhiteSpace(c); });
 }
 
 QString CommentName(const Entry& entry) {

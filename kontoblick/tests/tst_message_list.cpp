@@ -303,6 +303,11 @@ private slots:
                                       << "a@x.example" << false;
         QTest::newRow("empty angle brackets") << "\"Mailer\" <>"
                                               << "Mailer" << false;
+        QTest::newRow("quoted local part with a blank")
+            << "\"Mailer\" <\"john doe\"@x.example>"
+            << "\"john doe\"@x.example (Mailer)" << false;
+        QTest::newRow("quoted string in the domain is no address") << "\"Mailer\" <jm@x.\"a b\">"
+                                                                   << "Mailer" << false;
     }
     void addressColumns() {
         QFETCH(QString, value);
