@@ -3,13 +3,13 @@
 // lightweight panel that an autostart beats at log-in. The X server (Xvfb)
 // and the session bus are the test's own, set up before the application
 // exists, since Qt picks its platform and its bus only once.
+#include "marelkon/testing/HelperProcess.h"
 #include "marelkon/testing/PrivateSessionBus.h"
 #include "tarnpost/app/TrayIcon.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,32 +17,17 @@
 #include <QTest>
 #include <QWidget>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 using namespace tarnpost;
+using marelkon::testing::EndWithThisProcess;
+using marelkon::testing::ReadFirstLine;
+using marelkon::testing::StopProcess;
 
 namespace {
-
-void EndWithThisProcess(QProcess& process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
-
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) {
-        return;
-    }
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
 
 // A helper program that ends with the scope, also when a check fails.
 class Helper {
 public:
-    ~Helper() { Stop(process_); }
+    ~Helper() { StopProcess(process_); }
     QProcess& operator*() { return process_; }
     QProcess* operator->() { return &process_; }
 
@@ -53,7 +38,7 @@ private:
 // Xvfb on the first free display, which it names on its standard output.
 class XServer {
 public:
-    ~XServer() { Stop(process_); }
+    ~XServer() { StopProcess(process_); }
 
     // Empty when it runs, else what failed.
     QString Start() {
@@ -68,12 +53,7 @@ public:
         if (!process_.waitForStarted(5000)) {
             return QStringLiteral("Xvfb did not start: ") + process_.errorString();
         }
-        const QDeadlineTimer deadline(15000);
-        while (!process_.canReadLine() && !deadline.hasExpired() &&
-               process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(200);
-        }
-        const QString number = QString::fromUtf8(process_.readLine()).trimmed();
+        const QString number = ReadFirstLine(process_, 15000);
         if (number.isEmpty()) {
             return QStringLiteral("Xvfb named no display");
         }

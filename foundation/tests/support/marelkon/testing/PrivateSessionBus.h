@@ -11,6 +11,8 @@
 // object, or with the test process when it dies.
 #pragma once
 
+#include "marelkon/testing/HelperProcess.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -20,17 +22,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace marelkon::testing {
 
 class PrivateSessionBus {
 public:
     PrivateSessionBus() = default;
     ~PrivateSessionBus() {
-        Stop(keyring_);
-        Stop(bus_);
+        StopProcess(keyring_);
+        StopProcess(bus_);
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -81,11 +80,7 @@ private:
         if (!bus_.waitForStarted(5000)) {
             return QStringLiteral("dbus-daemon did not start: ") + bus_.errorString();
         }
-        const QDeadlineTimer deadline(10000);
-        while (!bus_.canReadLine() && !deadline.hasExpired()) {
-            bus_.waitForReadyRead(200);
-        }
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        address_ = ReadFirstLine(bus_, 10000);
         return address_.isEmpty() ? QStringLiteral("dbus-daemon gave no address") : QString();
     }
 
@@ -142,21 +137,6 @@ private:
         return QStringLiteral("gnome-keyring-daemon did not offer the Secret Service (%1): %2")
             .arg(connected ? QStringLiteral("bus reached") : QStringLiteral("bus not reached"),
                  QString::fromUtf8(log.readAll()));
-    }
-
-    static void EndWithThisProcess(QProcess& process) {
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    }
-
-    static void Stop(QProcess& process) {
-        if (process.state() == QProcess::NotRunning) {
-            return;
-        }
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
     }
 
     QTemporaryDir dir_;
