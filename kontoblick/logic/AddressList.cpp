@@ -108,8 +108,9 @@ QString ReadAngle(QStringView text, qsizetype& at) {
     // An obsolete source route ("@relay.example:a@x.example") is no part of
     // the address.
     if (content.startsWith(u'@')) {
+        // A route is domains only: a colon inside a quoted string ends none.
         const qsizetype colon = content.indexOf(u':');
-        if (colon >= 0) {
+        if (colon >= 0 && !QStringView(content).left(colon).contains(u'"')) {
             content.remove(0, colon + 1);
         }
     }

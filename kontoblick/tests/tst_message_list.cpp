@@ -306,6 +306,9 @@ private slots:
         QTest::newRow("quoted local part with a blank")
             << "\"Mailer\" <\"john doe\"@x.example>"
             << "\"john doe\"@x.example (Mailer)" << false;
+        QTest::newRow("colon in a quoted string is no route's end")
+            << "\"Mailer\" <@r\"a:b c\"@x.example>"
+            << "@r\"a:b c\"@x.example (Mailer)" << false;
         QTest::newRow("quoted string in the domain is no address") << "\"Mailer\" <jm@x.\"a b\">"
                                                                    << "Mailer" << false;
     }
