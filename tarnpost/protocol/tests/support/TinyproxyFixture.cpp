@@ -1,5 +1,7 @@
 #include "tarnpost/testing/TinyproxyFixture.h"
 
+#include "marelkon/testing/HelperProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -95,14 +97,7 @@ bool TinyproxyFixture::StartOnce() {
 }
 
 void TinyproxyFixture::Stop() {
-    if (process_.state() == QProcess::NotRunning) {
-        return;
-    }
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
+    marelkon::testing::StopProcess(process_);
     log_ += QString::fromLocal8Bit(process_.readAll());
 }
 
